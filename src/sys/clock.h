@@ -1,0 +1,24 @@
+// Time: the millisecond tick count and the local calendar time.
+#pragma once
+
+#include <cstdint>
+
+namespace nox::sys {
+
+// Milliseconds since the system started, wrapping at 2^32 (GetTickCount).
+std::uint32_t TickCount();
+
+struct LocalTime {
+  int year = 0;    // four digits
+  int month = 0;   // 1-12
+  int day = 0;     // 1-31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+// False when the local time cannot be had.
+bool ReadLocalTime(LocalTime* now);
+
+void SleepMilliseconds(std::uint32_t ms);
+
+}  // namespace nox::sys

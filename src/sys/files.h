@@ -1,0 +1,76 @@
+// Files and DOS attributes. Paths are drive paths ("E:\dir\file"); a \\?\ prefix reaches
+// names that Windows would otherwise treat as devices ("\\?\E:\con"). Every failure leaves
+// its Win32 error in LastError().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "sys/status.h"
+
+namespace nox::sys {
+
+// DOS attribute bits, Windows numbering.
+inline constexpr std::uint32_t kAttrReadOnly = 0x1;
+inline constexpr std::uint32_t kAttrHidden = 0x2;
+inline constexpr std::uint32_t kAttrSystem = 0x4;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+inline constexpr std::uint32_t kAttrNormal = 0x80;
+inline constexpr std::uint32_t kAttrReparsePoint = 0x400;  // symbolic links and junctions
+inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+
+enum class FileAccess { kRead, kWrite, kReadWrite };
+enum FileShare : std::uint32_t { kShareNone = 0, kShareRead = 1, kShareWrite = 2, kShareDelete = 4 };
+enum class FileDisposition {
+  kOpenExisting,  // fails when missing
+  kCreateAlways,  // creates or truncates
+  kOpenAlways,    // opens or creates, keeps the content
+  kCreateNew,     // fails when present
+};
+
+// An open file; closed when it goes out of scope.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  static File Open(const std::wstring& path, FileAccess access, std::uint32_t share, FileDisposition disposition);
+
+  bool IsOpen() const { return handle_ != kInvalid; }
+  // Reads up to `size` bytes; *read is 0 at the end of the file.
+  Status Read(void* buffer, std::size_t size, std::size_t* read);
+  // Writes all `size` bytes or fails.
+  Status Write(const void* data, std::size_t size);
+  Status Seek(std::uint64_t offset);
+  Status SeekToEnd();
+  Status Size(std::uint64_t* size) const;
+  Status Flush();
+  void Close();
+
+ private:
+  static constexpr std::intptr_t kInvalid = -1;
+  std::intptr_t handle_ = kInvalid;  // HANDLE on Windows, descriptor on posix
+};
+
+// kInvalidAttributes when the path does not exist or cannot be read.
+std::uint32_t GetAttributes(const std::wstring& path);
+// Sets the read-only, hidden, system and archive bits; the directory bit is ignored.
+Status SetAttributes(const std::wstring& path, std::uint32_t attributes);
+
+bool PathExists(const std::wstring& path);
+bool IsDirectoryPath(const std::wstring& path);
+
+Status RemoveFile(const std::wstring& path);
+Status CopyFileTo(const std::wstring& from, const std::wstring& to, bool fail_if_exists);
+Status MoveFileTo(const std::wstring& from, const std::wstring& to, bool replace_existing);
+Status MakeDirectory(const std::wstring& path);
+// Removes an empty folder.
+Status RemoveEmptyDirectory(const std::wstring& path);
+
+}  // namespace nox::sys

@@ -1,0 +1,36 @@
+// Drives and volumes: the drive letters present, their types and their volume facts.
+// On Linux the drive letters come from the drive map (mounted volumes or NOXWATCH_DRIVES).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sys/status.h"
+
+namespace nox::sys {
+
+// GetDriveTypeW numbering.
+enum DriveType : int {
+  kDriveUnknown = 0,
+  kDriveNoRootDir = 1,
+  kDriveRemovable = 2,
+  kDriveFixed = 3,
+  kDriveRemote = 4,
+  kDriveCdrom = 5,
+  kDriveRamdisk = 6,
+};
+
+// The roots of the drives present, "C:\" style, in alphabetical order (GetLogicalDriveStringsW).
+std::vector<std::wstring> LogicalDriveRoots();
+// The type of the drive of `root` ("E:\" or "E:"); kDriveNoRootDir when there is none.
+int DriveTypeOf(const std::wstring& root);
+// The file system's name ("NTFS", "FAT32", "FAT", "exFAT", ...) of the volume at `root`.
+Status GetVolumeFileSystem(const std::wstring& root, std::wstring* name);
+Status GetDiskGeometry(const std::wstring& root, std::uint32_t* sectors_per_cluster, std::uint32_t* bytes_per_sector);
+
+// Empty when the drive configuration is usable; otherwise a message naming the bad entry.
+// The Windows build has no such configuration.
+std::string DriveConfigurationError();
+
+}  // namespace nox::sys
