@@ -12,5 +12,8 @@ namespace nox::sys {
 Status StartProgram(const std::wstring& program, const std::vector<std::wstring>& arguments, bool show_window);
 // Opens a file or folder with the desktop's handler (ShellExecuteW "open"; xdg-open on Linux).
 Status OpenWithDesktop(const std::wstring& path);
+// Shows a text file to the user: Notepad from the Windows folder's system32 on Windows (fails
+// with ERROR_FILE_NOT_FOUND when it is missing), the desktop's viewer through xdg-open on Linux.
+Status OpenInTextViewer(const std::wstring& path);
 
 }  // namespace nox::sys

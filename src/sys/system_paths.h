@@ -13,5 +13,7 @@ Status GetProgramPath(std::wstring* path);
 // GetWindowsDirectoryW; on Linux the folder NOXWATCH_WINDOWS names, else failure.
 Status GetWindowsFolder(std::wstring* path);
 Status GetTempFolder(std::wstring* path);
+// SetCurrentDirectoryW: relative names and child programs start from `path`.
+Status SetCurrentFolder(const std::wstring& path);
 
 }  // namespace nox::sys
