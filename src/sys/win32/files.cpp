@@ -1,0 +1,176 @@
+// Files and DOS attributes through kernel32: one call per operation, with the fault seam
+// asked first.
+#include "sys/files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "sys/fault.h"
+#include "sys/win32/win32_status.h"
+
+namespace nox::sys {
+namespace {
+
+using win32::FailWith;
+using win32::LastErrorStatus;
+
+HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+DWORD DesiredAccess(FileAccess access) {
+  switch (access) {
+    case FileAccess::kRead: return GENERIC_READ;
+    case FileAccess::kWrite: return GENERIC_WRITE;
+    case FileAccess::kReadWrite: return GENERIC_READ | GENERIC_WRITE;
+  }
+  return GENERIC_READ;
+}
+
+DWORD CreationDisposition(FileDisposition disposition) {
+  switch (disposition) {
+    case FileDisposition::kOpenExisting: return OPEN_EXISTING;
+    case FileDisposition::kCreateAlways: return CREATE_ALWAYS;
+    case FileDisposition::kOpenAlways: return OPEN_ALWAYS;
+    case FileDisposition::kCreateNew: return CREATE_NEW;
+  }
+  return OPEN_EXISTING;
+}
+
+Status Result(BOOL ok) { return ok ? kOk : LastErrorStatus(); }
+
+// ReadFile and WriteFile take 32-bit sizes.
+constexpr std::size_t kMaxChunk = 0x40000000;
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kInvalid)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, kInvalid);
+  }
+  return *this;
+}
+
+File File::Open(const std::wstring& path, FileAccess access, std::uint32_t share, FileDisposition disposition) {
+  File file;
+  if (CheckFault(FaultOp::kOpenFile)) return file;
+  const DWORD share_mode = share & (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  HANDLE h = ::CreateFileW(path.c_str(), DesiredAccess(access), share_mode, nullptr,
+                           CreationDisposition(disposition), FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) file.handle_ = reinterpret_cast<std::intptr_t>(h);
+  return file;
+}
+
+Status File::Read(void* buffer, std::size_t size, std::size_t* read) {
+  *read = 0;
+  if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
+  if (CheckFault(FaultOp::kReadFile)) return LastErrorStatus();
+  DWORD got = 0;
+  if (!::ReadFile(AsHandle(handle_), buffer, static_cast<DWORD>(std::min(size, kMaxChunk)), &got, nullptr)) {
+    return LastErrorStatus();
+  }
+  *read = got;
+  return kOk;
+}
+
+Status File::Write(const void* data, std::size_t size) {
+  if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
+  if (CheckFault(FaultOp::kWriteFile)) return LastErrorStatus();
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(AsHandle(handle_), bytes, static_cast<DWORD>(std::min(size, kMaxChunk)), &written, nullptr)) {
+      return LastErrorStatus();
+    }
+    if (written == 0) return FailWith(ERROR_DISK_FULL);
+    bytes += written;
+    size -= written;
+  }
+  return kOk;
+}
+
+Status File::Seek(std::uint64_t offset) {
+  if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return Result(::SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN));
+}
+
+Status File::SeekToEnd() {
+  if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  return Result(::SetFilePointerEx(AsHandle(handle_), zero, nullptr, FILE_END));
+}
+
+Status File::Size(std::uint64_t* size) const {
+  *size = 0;
+  if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
+  LARGE_INTEGER got;
+  if (!::GetFileSizeEx(AsHandle(handle_), &got)) return LastErrorStatus();
+  *size = static_cast<std::uint64_t>(got.QuadPart);
+  return kOk;
+}
+
+Status File::Flush() {
+  if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
+  return Result(::FlushFileBuffers(AsHandle(handle_)));
+}
+
+void File::Close() {
+  if (IsOpen()) ::CloseHandle(AsHandle(std::exchange(handle_, kInvalid)));
+}
+
+std::uint32_t GetAttributes(const std::wstring& path) {
+  if (CheckFault(FaultOp::kGetAttributes)) return kInvalidAttributes;
+  return ::GetFileAttributesW(path.c_str());
+}
+
+Status SetAttributes(const std::wstring& path, std::uint32_t attributes) {
+  if (CheckFault(FaultOp::kSetAttributes)) return LastErrorStatus();
+  DWORD settable = attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
+  if (settable == 0) settable = FILE_ATTRIBUTE_NORMAL;
+  return Result(::SetFileAttributesW(path.c_str(), settable));
+}
+
+bool PathExists(const std::wstring& path) { return GetAttributes(path) != kInvalidAttributes; }
+
+bool IsDirectoryPath(const std::wstring& path) {
+  const std::uint32_t attributes = GetAttributes(path);
+  return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0;
+}
+
+Status RemoveFile(const std::wstring& path) {
+  if (CheckFault(FaultOp::kDeleteFile)) return LastErrorStatus();
+  return Result(::DeleteFileW(path.c_str()));
+}
+
+Status CopyFileTo(const std::wstring& from, const std::wstring& to, bool fail_if_exists) {
+  if (CheckFault(FaultOp::kCopyFile)) return LastErrorStatus();
+  return Result(::CopyFileW(from.c_str(), to.c_str(), fail_if_exists ? TRUE : FALSE));
+}
+
+Status MoveFileTo(const std::wstring& from, const std::wstring& to, bool replace_existing) {
+  if (CheckFault(FaultOp::kMoveFile)) return LastErrorStatus();
+  // Copy-and-delete lets a move cross volumes, as MoveFileW would.
+  DWORD flags = MOVEFILE_COPY_ALLOWED;
+  if (replace_existing) flags |= MOVEFILE_REPLACE_EXISTING;
+  return Result(::MoveFileExW(from.c_str(), to.c_str(), flags));
+}
+
+Status MakeDirectory(const std::wstring& path) {
+  if (CheckFault(FaultOp::kCreateDirectory)) return LastErrorStatus();
+  return Result(::CreateDirectoryW(path.c_str(), nullptr));
+}
+
+Status RemoveEmptyDirectory(const std::wstring& path) {
+  if (CheckFault(FaultOp::kRemoveDirectory)) return LastErrorStatus();
+  return Result(::RemoveDirectoryW(path.c_str()));
+}
+
+}  // namespace nox::sys
