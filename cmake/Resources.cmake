@@ -5,6 +5,9 @@
 function(nox_embed_resources target)
   set(entries ${ARGN})
   list(LENGTH entries n)
+  if(WIN32 AND n EQUAL 0)
+    return()  # windres refuses a script without resources
+  endif()
   math(EXPR rem "${n} % 3")
   if(NOT rem EQUAL 0)
     message(FATAL_ERROR "nox_embed_resources: entries come as TYPE ID FILE triples")
@@ -31,6 +34,7 @@ function(nox_embed_resources target)
     COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DENTRIES=${packed} -DWINDOWS=${WIN32}
             -P "${PROJECT_SOURCE_DIR}/cmake/GenerateResources.cmake"
     DEPENDS ${files} "${PROJECT_SOURCE_DIR}/cmake/GenerateResources.cmake"
-    COMMENT "Embedding resources of ${target}")
+    COMMENT "Embedding resources of ${target}"
+    VERBATIM)
   target_sources(${target} PRIVATE "${out}")
 endfunction()
