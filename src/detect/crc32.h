@@ -1,0 +1,14 @@
+// CRC-32 of ISO-HDLC (zlib, PKZIP): the reflected CRC with polynomial 0xEDB88320, register
+// inverted before and after, so that a CRC can be continued across pieces of a message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nox {
+
+// The CRC of `size` bytes continued from `crc` (0 for a fresh message):
+// UpdateCrc32(UpdateCrc32(0, a), b) is the CRC of a followed by b.
+std::uint32_t UpdateCrc32(std::uint32_t crc, const void* data, std::size_t size);
+
+}  // namespace nox

@@ -1,0 +1,121 @@
+// Fingerprint helpers over the MD5 and CRC-32 digests, with the result conventions their
+// callers test: static text buffers, a 64-bit limit in two halves, Md5TextOfFile's 0/1 result.
+#include "detect/fingerprints.h"
+
+#include <cstring>
+#include <string>
+
+#include "detect/crc32.h"
+#include "detect/md5.h"
+#include "sys/files.h"
+
+namespace nox {
+namespace {
+
+constexpr std::size_t kFileBlock = 4096;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::uint64_t JoinLimit(std::uint32_t low, std::uint32_t high) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+bool ExceedsLimit(std::uint64_t size, std::uint64_t limit) { return limit != 0 && size > limit; }
+
+// Writes the 32 hexadecimal characters and a terminator.
+template <typename Char>
+void FormatDigest(const Md5Digest& digest, Char* text) {
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    text[2 * i] = static_cast<Char>(kHexDigits[digest[i] >> 4]);
+    text[2 * i + 1] = static_cast<Char>(kHexDigits[digest[i] & 0xF]);
+  }
+  text[32] = 0;
+}
+
+wchar_t g_buffer_text[36];
+wchar_t g_file_text[36];
+char g_string_text[33];
+
+}  // namespace
+
+std::uint32_t Crc32(std::uint32_t start, const std::uint8_t* data, std::int32_t length) {
+  if (data == nullptr) return 0;
+  if (length <= 0) return start;
+  return UpdateCrc32(start, data, static_cast<std::size_t>(length));
+}
+
+Status Crc32OfFile(const wchar_t* path, std::uint32_t* crc) {
+  if (path == nullptr || crc == nullptr) return kFail;
+  sys::File file = sys::File::Open(path, sys::FileAccess::kRead, sys::kShareRead | sys::kShareWrite,
+                                   sys::FileDisposition::kOpenExisting);
+  if (!file.IsOpen()) return kFail;
+  std::uint64_t size = 0;
+  if (Failed(file.Size(&size)) || size == 0 || size >= kFingerprintLimit) return kFail;
+
+  // The file is read as it was sized at open: a file that grows meanwhile is taken up to
+  // that size, one that shrinks up to its end.
+  std::uint32_t value = 0;
+  std::uint8_t block[16384];
+  std::uint64_t left = size;
+  while (left > 0) {
+    std::size_t got = 0;
+    const std::size_t want = left < sizeof block ? static_cast<std::size_t>(left) : sizeof block;
+    if (Failed(file.Read(block, want, &got))) return kFail;
+    if (got == 0) break;
+    value = UpdateCrc32(value, block, got);
+    left -= got;
+  }
+  *crc = value;
+  return kOk;
+}
+
+bool Md5TextOfBuffer(const void* data, std::uint32_t length, const wchar_t** out, std::uint32_t limit_low,
+                     std::uint32_t limit_high) {
+  std::memset(g_buffer_text, 0, sizeof g_buffer_text);
+  if (data == nullptr || ExceedsLimit(length, JoinLimit(limit_low, limit_high))) return false;
+  Md5 md5;
+  md5.Update(data, length);
+  FormatDigest(md5.Finish(), g_buffer_text);
+  if (out != nullptr) *out = g_buffer_text;
+  return true;
+}
+
+int Md5TextOfFile(const wchar_t* path, const wchar_t** out, std::uint32_t limit_low, std::uint32_t limit_high) {
+  std::memset(g_file_text, 0, sizeof g_file_text);
+  if (path == nullptr) return 1;
+  sys::File file = sys::File::Open(path, sys::FileAccess::kRead,
+                                   sys::kShareRead | sys::kShareWrite | sys::kShareDelete,
+                                   sys::FileDisposition::kOpenExisting);
+  if (!file.IsOpen()) return 1;
+  const std::uint64_t limit = JoinLimit(limit_low, limit_high);
+  if (limit != 0) {
+    std::uint64_t size = 0;
+    if (Failed(file.Size(&size)) || ExceedsLimit(size, limit)) return 1;
+  }
+
+  Md5 md5;
+  std::uint8_t block[kFileBlock];
+  for (;;) {
+    std::size_t got = 0;
+    if (Failed(file.Read(block, sizeof block, &got)) || got == 0) break;
+    md5.Update(block, got);
+  }
+  FormatDigest(md5.Finish(), g_file_text);
+  if (out != nullptr) *out = g_file_text;
+  return 0;
+}
+
+const char* Md5TextOfString(const char* text, int width) {
+  Md5 md5;
+  if (text != nullptr) md5.Update(text, std::strlen(text));
+  char full[33];
+  FormatDigest(md5.Finish(), full);
+  if (width == 16) {
+    std::memcpy(g_string_text, full + 8, 16);
+    g_string_text[16] = 0;
+  } else {
+    std::memcpy(g_string_text, full, sizeof full);
+  }
+  return g_string_text;
+}
+
+}  // namespace nox

@@ -1,0 +1,190 @@
+// The removal log. Records are formatted as wide text and converted once per record, so a
+// character the code page cannot show costs that record a '?', never the rest of the log.
+#include "log/logger.h"
+
+#include "repair/rescue_tool.h"
+#include "sys/codepage.h"
+#include "sys/last_error.h"
+#include "sys/path_rules.h"
+#include "sys/program_start.h"
+#include "sys/system_paths.h"
+
+namespace nox {
+namespace {
+
+void AppendPadded(std::wstring* text, int number, std::size_t width) {
+  const std::wstring digits = std::to_wstring(number);
+  if (digits.size() < width) text->append(width - digits.size(), L'0');
+  text->append(digits);
+}
+
+// The folder part of a file path, keeping a drive root's backslash; empty without a backslash.
+std::wstring FolderOfFile(const std::wstring& path) {
+  const std::size_t cut = path.rfind(L'\\');
+  if (cut == std::wstring::npos) return {};
+  const bool at_root = cut == 2 && path[1] == L':';
+  return path.substr(0, at_root ? cut + 1 : cut);
+}
+
+std::wstring JoinFolder(const std::wstring& folder, const wchar_t* name) {
+  if (!folder.empty() && folder.back() == L'\\') return folder + name;
+  return folder + L'\\' + name;
+}
+
+}  // namespace
+
+ZLogger::~ZLogger() { Close(); }
+
+void ZLogger::Open(const std::wstring& path) {
+  Close();
+  path_ = path;
+  pending_.clear();
+  suppress_stamp_ = false;
+  // The path must fit the 260-character buffer other parts of the program keep it in.
+  if (path.size() >= kMaxPath) return;
+
+  constexpr std::uint32_t kShare = sys::kShareRead | sys::kShareWrite;
+  file_ = sys::File::Open(path, sys::FileAccess::kWrite, kShare, sys::FileDisposition::kOpenAlways);
+  std::uint64_t size = 0;
+  if (file_.IsOpen() && Succeeded(file_.Size(&size)) && size >= kLogTruncateSize) {
+    file_.Close();
+    file_ = sys::File::Open(path, sys::FileAccess::kWrite, kShare, sys::FileDisposition::kCreateAlways);
+  }
+}
+
+bool ZLogger::Close() {
+  if (file_.IsOpen()) {
+    WritePending();
+    file_.Close();
+  }
+  pending_.clear();
+  return true;
+}
+
+bool ZLogger::BeginInsertion() {
+  const bool stamp = !suppress_stamp_;
+  suppress_stamp_ = false;
+  if (!file_.IsOpen()) return false;
+  sys::LocalTime now;
+  if (stamp && date_source_(&now)) {
+    pending_ += std::to_wstring(now.year);
+    AppendPadded(&pending_, now.month, 2);
+    AppendPadded(&pending_, now.day, 2);
+  }
+  return true;
+}
+
+// Text-mode output: every line feed goes out as CR LF. Other writers may append to the
+// shared file too, so each record goes to its current end.
+void ZLogger::WritePending() {
+  if (pending_.empty()) return;
+  std::wstring text;
+  text.reserve(pending_.size() + 2);
+  for (wchar_t c : pending_) {
+    if (c == L'\n') text += L'\r';
+    text += c;
+  }
+  pending_.clear();
+  const std::string bytes = sys::WideToAnsi(text);
+  if (Succeeded(file_.SeekToEnd())) file_.Write(bytes.data(), bytes.size());
+}
+
+ZLogger& ZLogger::Control(int code) {
+  switch (code) {
+    case kLogNoStamp:
+      suppress_stamp_ = true;
+      break;
+    case kLogLastError:
+      if (file_.IsOpen()) pending_ += L'[' + std::to_wstring(sys::LastError()) + L']';
+      break;
+    case kLogEndRecord:
+      suppress_stamp_ = false;
+      if (file_.IsOpen()) {
+        pending_ += L'\n';
+        WritePending();
+      }
+      break;
+    default:
+      break;
+  }
+  return *this;
+}
+
+ZLogger& ZLogger::operator<<(std::int32_t number) {
+  if (BeginInsertion()) pending_ += std::to_wstring(number);
+  return *this;
+}
+
+ZLogger& ZLogger::operator<<(std::uint32_t number) {
+  if (BeginInsertion()) pending_ += std::to_wstring(number);
+  return *this;
+}
+
+ZLogger& ZLogger::operator<<(wchar_t c) {
+  if (BeginInsertion()) pending_ += c;
+  return *this;
+}
+
+ZLogger& ZLogger::operator<<(const std::wstring& text) {
+  if (BeginInsertion()) pending_ += text;
+  return *this;
+}
+
+ZLogger& ZLogger::operator<<(const wchar_t* text) {
+  if (BeginInsertion() && text != nullptr) pending_ += text;
+  return *this;
+}
+
+Status ZLogger::LogRemoval(const wchar_t* md5, std::uint32_t crc, const wchar_t* path, const wchar_t* status,
+                           std::uint32_t kind) {
+  if (md5 == nullptr || *md5 == 0 || path == nullptr || *path == 0) return kFail;
+  *this << L",,";
+  Control(kLogNoStamp) << path;
+  Control(kLogNoStamp) << L",,";
+  Control(kLogNoStamp) << status;
+  Control(kLogNoStamp) << L",,";
+  Control(kLogNoStamp) << kind;
+  Control(kLogNoStamp) << L",,";
+  Control(kLogNoStamp) << md5;
+  Control(kLogNoStamp) << L",,";
+  Control(kLogNoStamp) << crc;
+  Control(kLogNoStamp).Control(kLogEndRecord);
+  return kOk;
+}
+
+bool ZLogger::HasContent() const {
+  if (path_.empty()) return false;
+  sys::File file = sys::File::Open(path_, sys::FileAccess::kRead,
+                                   sys::kShareRead | sys::kShareWrite | sys::kShareDelete,
+                                   sys::FileDisposition::kOpenExisting);
+  std::uint64_t size = 0;
+  return file.IsOpen() && Succeeded(file.Size(&size)) && size > 0;
+}
+
+Status ZLogger::OpenViewer() const {
+  if (!HasContent()) return kFalse;
+  return sys::OpenInTextViewer(path_);
+}
+
+bool FindLogFolder(std::wstring* folder) {
+  if (FindRescueToolFolder(folder)) return true;
+  std::wstring program;
+  if (Failed(sys::GetProgramPath(&program))) return false;
+  *folder = FolderOfFile(program);
+  return !folder->empty();
+}
+
+ZLogger& ProcessLog() {
+  static ZLogger log;
+  return log;
+}
+
+void OpenProcessLog() {
+  std::wstring folder;
+  if (FindLogFolder(&folder)) sys::SetCurrentFolder(folder);
+  ProcessLog().Open(JoinFolder(folder, kLogFileName));
+}
+
+Status OpenLogViewer() { return ProcessLog().OpenViewer(); }
+
+}  // namespace nox
