@@ -13,6 +13,9 @@ Status GetProgramPath(std::wstring* path);
 // GetWindowsDirectoryW; on Linux the folder NOXWATCH_WINDOWS names, else failure.
 Status GetWindowsFolder(std::wstring* path);
 Status GetTempFolder(std::wstring* path);
+// The drive path of a file named on the command line (relative to the current folder, or a
+// host path on Linux), for a file that may not exist yet; its folder must exist.
+Status ResolveCommandLinePath(const std::wstring& argument, std::wstring* path);
 // SetCurrentDirectoryW: relative names and child programs start from `path`.
 Status SetCurrentFolder(const std::wstring& path);
 

@@ -1,0 +1,61 @@
+// The host of the main window when no window can be shown: silent runs from scripts and
+// cron, and systems without a display or HTML engine. It keeps the window's message queue and
+// timer, and runs the message loop on the calling thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "app/dialog_host.h"
+
+namespace nox::app {
+
+class CMainDlg;
+
+class HeadlessHost final : public DialogHost {
+ public:
+  HeadlessHost() = default;
+  ~HeadlessHost() override;
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+  // Creates the window (WM_INITDIALOG), then delivers messages until Quit; returns its code.
+  int RunMessageLoop(CMainDlg& dialog);
+
+  void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
+  void StartTimer(std::uint32_t id, std::uint32_t interval_ms) override;
+  void StopTimer(std::uint32_t id) override;
+  void Hide() override {}
+  void Restore() override {}
+  void Destroy() override;
+  void Quit(int exit_code) override;
+  bool NavigateToPage() override { return false; }
+  std::uintptr_t NativeHandle() const override { return 0; }
+  void NotifyPage(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+
+ private:
+  struct Message {
+    std::uint32_t message;
+    std::uintptr_t wparam;
+    std::intptr_t lparam;
+  };
+  void TimerLoop(std::uint32_t id, std::uint32_t interval_ms);
+
+  CMainDlg* dialog_ = nullptr;
+  bool destroyed_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Message> queue_;
+  bool quit_ = false;
+  int exit_code_ = 0;
+
+  std::thread timer_;
+  std::uint32_t timer_id_ = 0;
+  bool timer_running_ = false;
+};
+
+}  // namespace nox::app

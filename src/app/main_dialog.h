@@ -1,0 +1,49 @@
+// The main window's behaviour, whatever hosts it: initialisation, the page-ready start, the
+// one-second refresh, USB volumes that arrive and leave, the end of every request, the closing
+// sequence and the teardown. Messages arrive through ProcessWindowMessage on the UI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/dialog_host.h"
+#include "app/window_messages.h"
+#include "app/startup_task.h"
+#include "scan/scan_controller.h"
+#include "sys/single_instance.h"
+
+namespace nox::app {
+
+class CMainDlg final : public RequestDoneSink {
+ public:
+  // `report_path` empty: no report is written.
+  CMainDlg(DialogHost& host, sys::SingleInstance& instance, std::wstring report_path);
+  CMainDlg(const CMainDlg&) = delete;
+  CMainDlg& operator=(const CMainDlg&) = delete;
+
+  std::intptr_t ProcessWindowMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+
+  // The worker's end-of-request command, posted to the window's queue.
+  void PostCommand(std::uint32_t command_id) override;
+
+  ScanController& controller() { return controller_; }
+
+ private:
+  void OnInitDialog();
+  void OnPageReady();
+  void OnTimer();
+  void OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume* volume);
+  void OnScanDone();
+  void OnClose();
+  void OnDestroy();
+  void WriteReport(const ScanCounters& counters);
+
+  DialogHost& host_;
+  sys::SingleInstance& instance_;
+  std::wstring report_path_;
+  int last_mode_ = -1;
+  ScanController controller_;
+  StartupTask startup_;
+};
+
+}  // namespace nox::app

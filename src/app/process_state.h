@@ -1,0 +1,24 @@
+// The process-wide values that the entry, the window and the start-up thread share. Each is
+// written by one thread and read by others.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "app/switches.h"
+
+namespace nox::app {
+
+// The program's build string, shown by the page and compared by the version check.
+inline constexpr wchar_t kProgramBuild[] = L"0908213";
+
+struct ProcessState {
+  std::atomic<bool> silent_mode{false};
+  std::atomic<AutoRequest> auto_request{AutoRequest::kNone};
+  std::atomic<int> os_class{0};
+  std::atomic<std::int32_t> update_state{0};
+};
+
+extern ProcessState g_state;
+
+}  // namespace nox::app

@@ -1,0 +1,54 @@
+#include "app/program.h"
+
+#include <cstdio>
+
+#include "app/headless_host.h"
+#include "app/main_dialog.h"
+#include "app/process_state.h"
+#include "app/switches.h"
+#include "log/logger.h"
+#include "sys/codepage.h"
+#include "sys/single_instance.h"
+#include "sys/system_paths.h"
+#include "sys/volumes.h"
+
+namespace nox::app {
+
+int RunProgram(const std::vector<std::wstring>& arguments) {
+  sys::UseUserCodePage();
+  OpenProcessLog();
+
+  g_state.silent_mode = HasSilentSwitch(arguments);
+  AutoRequest request = AutoRequest::kNone;
+  ParseScanSwitches(arguments, &request);
+  g_state.auto_request = request;
+
+  std::wstring report_path;
+  switch (FindReportPath(arguments, &report_path)) {
+    case ReportSwitch::kMissingPath:
+      std::fprintf(stderr, "noxwatch: /report needs a file name; no report will be written\n");
+      break;
+    case ReportSwitch::kGiven:
+      if (Failed(sys::ResolveCommandLinePath(report_path, &report_path))) {
+        std::fprintf(stderr, "noxwatch: cannot use the report path %ls; no report will be written\n", report_path.c_str());
+        report_path.clear();
+      }
+      break;
+    case ReportSwitch::kAbsent: break;
+  }
+
+  const std::string drive_error = sys::DriveConfigurationError();
+  if (!drive_error.empty()) {
+    std::fprintf(stderr, "noxwatch: %s\n", drive_error.c_str());
+    return kExitBadDriveConfiguration;
+  }
+
+  sys::SingleInstance instance;
+  if (!instance.Claim(g_state.silent_mode)) return 0;
+
+  HeadlessHost host;
+  CMainDlg dialog(host, instance, report_path);
+  return host.RunMessageLoop(dialog);
+}
+
+}  // namespace nox::app

@@ -1,0 +1,35 @@
+// The JSON report for scripts ("/report <file>"): the request's mode, its counters, the drives
+// present and the files removed. Written whole, through a temporary file and a rename, or not
+// at all.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fs/drive_enumerator.h"
+#include "sys/status.h"
+
+namespace nox::app {
+
+struct ReportRemoval {
+  std::wstring path;
+  std::uint32_t kind = 0;
+  bool deferred = false;  // "deferred" (deleted at the next start) rather than "deleted"
+  std::wstring md5;
+  std::uint32_t crc32 = 0;
+};
+
+struct ScanReport {
+  int mode = 0;
+  std::array<std::int32_t, 9> counters{};
+  DriveList drives;
+  std::vector<ReportRemoval> removals;
+};
+
+std::string FormatScanReport(const ScanReport& report);
+// Writes the report to `path` (a drive path); the file is replaced whole or left as it was.
+Status WriteScanReport(const ScanReport& report, const std::wstring& path);
+
+}  // namespace nox::app

@@ -1,0 +1,35 @@
+// The start-up thread: background housekeeping started with the window (not in silent mode).
+// Its steps (update configuration, rescue tool, version check) join it as they are built.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace nox::app {
+
+class StartupTask {
+ public:
+  StartupTask() = default;
+  ~StartupTask() { StopStartupThread(); }
+  StartupTask(const StartupTask&) = delete;
+  StartupTask& operator=(const StartupTask&) = delete;
+
+  void StartStartupThread();
+  // Asks the thread to stop and waits a few seconds for it to reach a step boundary, so that
+  // nothing it writes is left half-done; a thread that still runs then is left to end with the
+  // process.
+  void StopStartupThread();
+
+ private:
+  struct Shared {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+  };
+  static void Run(Shared& shared);
+
+  std::shared_ptr<Shared> shared_;
+  std::thread thread_;
+};
+
+}  // namespace nox::app

@@ -1,0 +1,62 @@
+#include "app/switches.h"
+
+namespace nox::app {
+namespace {
+
+constexpr wchar_t kReportSwitch[] = L"/report";
+
+// Calls `visit` for every argument that is a switch candidate: not the program's name, not
+// "/report", not the file name that follows it.
+template <typename Visit>
+void ForEachSwitch(const std::vector<std::wstring>& arguments, Visit visit) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == kReportSwitch) {
+      ++i;
+      continue;
+    }
+    if (visit(arguments[i])) return;
+  }
+}
+
+}  // namespace
+
+bool HasSilentSwitch(const std::vector<std::wstring>& arguments) {
+  bool silent = false;
+  ForEachSwitch(arguments, [&](const std::wstring& a) { return silent = (a == L"/s"); });
+  return silent;
+}
+
+int ParseScanSwitches(const std::vector<std::wstring>& arguments, AutoRequest* request) {
+  AutoRequest found = AutoRequest::kNone;
+  ForEachSwitch(arguments, [&](const std::wstring& a) {
+    if (a == L"/f") found = AutoRequest::kQuickScan;
+    else if (a == L"/usb") found = AutoRequest::kOpenUsb;
+    else if (a == L"/a") found = AutoRequest::kFullScan;
+    return found != AutoRequest::kNone;
+  });
+  if (found == AutoRequest::kNone) return 0;
+  *request = found;
+  return 1;
+}
+
+ReportSwitch FindReportPath(const std::vector<std::wstring>& arguments, std::wstring* path) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] != kReportSwitch) continue;
+    if (i + 1 == arguments.size()) return ReportSwitch::kMissingPath;
+    *path = arguments[i + 1];
+    return ReportSwitch::kGiven;
+  }
+  return ReportSwitch::kAbsent;
+}
+
+int ScanModeOf(AutoRequest request) {
+  switch (request) {
+    case AutoRequest::kQuickScan: return 0;
+    case AutoRequest::kOpenUsb: return 4;
+    case AutoRequest::kFullScan: return 1;
+    case AutoRequest::kNone: break;
+  }
+  return -1;
+}
+
+}  // namespace nox::app

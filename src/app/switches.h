@@ -1,0 +1,27 @@
+// The command line: the scan switches "/s", "/f", "/usb", "/a" (exact, case-sensitive
+// whole-argument matches) and "/report <file>", which names a JSON report for scripts and is
+// never taken for a scan switch, nor is its file name. `arguments` is always the whole
+// argument vector, the program's name first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nox::app {
+
+enum class AutoRequest { kNone, kQuickScan, kOpenUsb, kFullScan };
+
+// True when any argument after the program's name is exactly "/s".
+bool HasSilentSwitch(const std::vector<std::wstring>& arguments);
+
+// The first of "/f", "/usb", "/a" sets *request; returns 1 when one did, else 0.
+int ParseScanSwitches(const std::vector<std::wstring>& arguments, AutoRequest* request);
+
+enum class ReportSwitch { kAbsent, kGiven, kMissingPath };
+// The file named after "/report".
+ReportSwitch FindReportPath(const std::vector<std::wstring>& arguments, std::wstring* path);
+
+// The ScanMode an automatic request starts: 0 quick scan, 4 open USB drives, 1 full scan.
+int ScanModeOf(AutoRequest request);
+
+}  // namespace nox::app

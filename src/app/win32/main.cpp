@@ -1,0 +1,26 @@
+// The Windows entry point: COM and the common controls first, then the program.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  CoInitialize(nullptr);
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  int count = 0;
+  std::vector<std::wstring> arguments;
+  if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    arguments.assign(argv, argv + count);
+    LocalFree(argv);
+  }
+  const int result = nox::app::RunProgram(arguments);
+  CoUninitialize();
+  return result;
+}

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Runs the noxwatch program itself against drive folders mapped with NOXWATCH_DRIVES:
+silent requests end with the right exit code and report, bad settings are refused, and a
+second start leaves the first one running alone."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = os.path.abspath(sys.argv.pop(1))
+
+
+class Environment:
+    def __init__(self, work):
+        self.work = work
+        self.env = dict(os.environ)
+        for name in ("NOXWATCH_DRIVES", "NOXWATCH_ANSWERS", "NOXWATCH_WINDOWS", "DISPLAY", "WAYLAND_DISPLAY"):
+            self.env.pop(name, None)
+        for name in ("XDG_RUNTIME_DIR", "XDG_STATE_HOME"):
+            path = os.path.join(work, name.lower())
+            os.makedirs(path, mode=0o700, exist_ok=True)
+            self.env[name] = path
+        self.env["NOXWATCH_REGISTRY"] = os.path.join(work, "registry.sqlite3")
+
+    def drive(self, name, files=()):
+        folder = os.path.join(self.work, name)
+        os.makedirs(folder, exist_ok=True)
+        for relative in files:
+            path = os.path.join(folder, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as out:
+                out.write(b"x" * 100)
+        return folder
+
+    def run(self, *arguments, timeout=60):
+        return subprocess.run([PROGRAM, *arguments], env=self.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=timeout)
+
+
+class ProgramTest(unittest.TestCase):
+    def setUp(self):
+        self.temp = tempfile.TemporaryDirectory()
+        self.environment = Environment(self.temp.name)
+
+    def tearDown(self):
+        self.temp.cleanup()
+
+    def test_silent_quick_scan_writes_the_final_counters(self):
+        stick = self.environment.drive("stick", ["a.txt", "docs/b.doc", "docs/c.doc"])
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
+        report = os.path.join(self.temp.name, "r.json")
+        result = self.environment.run("/s", "/f", "/report", report)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(report, encoding="utf-8") as source:
+            data = json.load(source)
+        self.assertEqual(data["mode"], 0)
+        self.assertEqual(data["drives"], [{"root": "E:\\", "type": 2}])
+        self.assertEqual(data["counters"]["scanned"], 3)
+        self.assertEqual(data["removals"], [])
+        self.assertFalse(os.path.exists(report + ".tmp"))
+
+    def test_each_silent_request_runs_and_exits(self):
+        stick = self.environment.drive("stick", ["a.txt"])
+        disk = self.environment.drive("disk", ["d.txt", "e.txt"])
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick};F=fixed:{disk}"
+        self.environment.env["NOXWATCH_ANSWERS"] = "no"
+        for switch, mode in (("/f", 0), ("/a", 1), ("/usb", 4)):
+            with self.subTest(switch=switch):
+                report = os.path.join(self.temp.name, f"r{mode}.json")
+                result = self.environment.run("/s", switch, "/report", report)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(report, encoding="utf-8") as source:
+                    self.assertEqual(json.load(source)["mode"], mode)
+
+    def test_bad_drive_setting_is_refused_and_scans_nothing(self):
+        report = os.path.join(self.temp.name, "r.json")
+        self.environment.env["NOXWATCH_DRIVES"] = "E=floppy:/nowhere"
+        result = self.environment.run("/s", "/f", "/report", report)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("E=floppy:/nowhere", result.stderr)
+        self.assertFalse(os.path.exists(report))
+
+    def test_unwritable_report_is_reported_and_the_scan_still_runs(self):
+        stick = self.environment.drive("stick", ["a.txt"])
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
+        result = self.environment.run("/s", "/f", "/report", os.path.join(self.temp.name, "no", "such", "r.json"))
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("report", result.stderr)
+
+    def test_second_start_leaves_one_running(self):
+        stick = self.environment.drive("stick")
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
+        first = subprocess.Popen([PROGRAM], env=self.environment.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            socket = os.path.join(self.environment.env["XDG_RUNTIME_DIR"], "noxwatch.sock")
+            for _ in range(200):
+                if os.path.exists(socket):
+                    break
+                time.sleep(0.05)
+            self.assertTrue(os.path.exists(socket))
+            for arguments in ((), ("/s", "/f")):
+                second = self.environment.run(*arguments, timeout=30)
+                self.assertEqual(second.returncode, 0)
+            self.assertIsNone(first.poll())
+        finally:
+            first.kill()
+            first.wait()
+
+    def test_two_starts_together_leave_one_running(self):
+        stick = self.environment.drive("stick")
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
+        starts = [subprocess.Popen([PROGRAM], env=self.environment.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for _ in range(2)]
+        try:
+            deadline = time.time() + 20
+            while time.time() < deadline and all(p.poll() is None for p in starts):
+                time.sleep(0.05)
+            time.sleep(0.5)
+            ended = [p for p in starts if p.poll() is not None]
+            self.assertEqual(len(ended), 1)
+            self.assertEqual(ended[0].returncode, 0)
+        finally:
+            for p in starts:
+                p.kill()
+                p.wait()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

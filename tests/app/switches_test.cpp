@@ -1,0 +1,52 @@
+#include "app/switches.h"
+
+#include <gtest/gtest.h>
+
+namespace nox::app {
+namespace {
+
+struct SwitchCase {
+  std::vector<std::wstring> arguments;
+  bool silent;
+  AutoRequest request;
+};
+
+TEST(Switches, ExactCaseSensitiveFirstMatchWins) {
+  const SwitchCase cases[] = {
+      {{L"noxwatch"}, false, AutoRequest::kNone},
+      {{L"noxwatch", L"/F"}, false, AutoRequest::kNone},
+      {{L"noxwatch", L"/f"}, false, AutoRequest::kQuickScan},
+      {{L"noxwatch", L"/a", L"/f"}, false, AutoRequest::kFullScan},
+      {{L"noxwatch", L"/usb", L"/a"}, false, AutoRequest::kOpenUsb},
+      {{L"noxwatch", L"/s", L"/a"}, true, AutoRequest::kFullScan},
+      {{L"noxwatch", L"/ff", L"-f", L"/S"}, false, AutoRequest::kNone},
+      {{L"/f"}, false, AutoRequest::kNone},  // the program's own name is never a switch
+      // The report's file name is never taken for a switch.
+      {{L"noxwatch", L"/report", L"/f", L"/a"}, false, AutoRequest::kFullScan},
+      {{L"noxwatch", L"/report", L"/s"}, false, AutoRequest::kNone},
+  };
+  for (const SwitchCase& c : cases) {
+    AutoRequest request = AutoRequest::kNone;
+    const int set = ParseScanSwitches(c.arguments, &request);
+    EXPECT_EQ(request, c.request) << c.arguments.size();
+    EXPECT_EQ(set, c.request != AutoRequest::kNone ? 1 : 0);
+    EXPECT_EQ(HasSilentSwitch(c.arguments), c.silent);
+  }
+}
+
+TEST(Switches, ReportPath) {
+  std::wstring path;
+  EXPECT_EQ(FindReportPath({L"noxwatch", L"/s", L"/f"}, &path), ReportSwitch::kAbsent);
+  EXPECT_EQ(FindReportPath({L"noxwatch", L"/s", L"/report", L"r.json", L"/f"}, &path), ReportSwitch::kGiven);
+  EXPECT_EQ(path, L"r.json");
+  EXPECT_EQ(FindReportPath({L"noxwatch", L"/f", L"/report"}, &path), ReportSwitch::kMissingPath);
+}
+
+TEST(Switches, ModesOfAutomaticRequests) {
+  EXPECT_EQ(ScanModeOf(AutoRequest::kQuickScan), 0);
+  EXPECT_EQ(ScanModeOf(AutoRequest::kOpenUsb), 4);
+  EXPECT_EQ(ScanModeOf(AutoRequest::kFullScan), 1);
+}
+
+}  // namespace
+}  // namespace nox::app
