@@ -1,0 +1,109 @@
+// DirectoryListing over readdir: one folder of one volume, filtered by a FindFirstFile pattern.
+#include "sys/dir_list.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "sys/fault.h"
+#include "sys/files.h"
+#include "sys/last_error.h"
+#include "sys/path_rules.h"
+#include "sys/posix/dos_attributes.h"
+#include "sys/posix/errno_map.h"
+#include "sys/posix/host_path.h"
+
+namespace nox::sys {
+
+struct DirectoryListing::State {
+  ~State() {
+    if (dir != nullptr) closedir(dir);
+  }
+  DIR* dir = nullptr;
+  std::string folder;  // host path
+  dev_t device = 0;    // entries on another volume are mount points and left out
+  std::wstring pattern;
+  bool has_pending = false;
+  FindData pending;  // the first match, read ahead by Open
+
+  // The next entry that matches, with its facts; false at the end of the folder.
+  bool ReadMatching(FindData* entry);
+};
+
+DirectoryListing::DirectoryListing() = default;
+DirectoryListing::~DirectoryListing() = default;
+DirectoryListing::DirectoryListing(DirectoryListing&&) noexcept = default;
+DirectoryListing& DirectoryListing::operator=(DirectoryListing&&) noexcept = default;
+
+Status DirectoryListing::Open(const std::wstring& pattern) {
+  state_.reset();
+  if (CheckFault(FaultOp::kListDirectory)) return StatusFromWin32(LastError());
+  const std::wstring_view name = FileNamePart(pattern);
+  if (name.empty()) return posix::FailWith(win32_error::kFileNotFound);
+  // The folder keeps its separator so that "E:\*" lists the root.
+  const std::wstring folder(pattern.substr(0, pattern.size() - name.size()));
+  posix::HostPath host;
+  if (!posix::ResolveHostPath(folder, &host)) return StatusFromWin32(LastError());
+  if (!host.exists) return posix::FailWith(win32_error::kPathNotFound);
+
+  auto state = std::make_unique<State>();
+  const int fd = posix::OpenHostFile(host, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return StatusFromWin32(LastError());
+  state->dir = fdopendir(fd);
+  if (state->dir == nullptr) {
+    close(fd);
+    return posix::FailFromErrno();
+  }
+  struct stat st{};
+  fstat(fd, &st);
+  state->folder = host.path;
+  state->device = st.st_dev;
+  state->pattern = name;
+  state->has_pending = state->ReadMatching(&state->pending);
+  // Windows lists "." and ".." in every folder but a root, so a pattern they match never
+  // finds nothing there; elsewhere an empty result is "file not found".
+  if (!state->has_pending && !(host.path != host.drive.root && MatchesWildcard(L".", state->pattern))) {
+    return posix::FailWith(win32_error::kFileNotFound);
+  }
+  state_ = std::move(state);
+  return kOk;
+}
+
+bool DirectoryListing::Next(FindData* entry) {
+  if (state_ == nullptr) {
+    SetLastError(win32_error::kInvalidHandle);
+    return false;
+  }
+  if (state_->has_pending) {
+    state_->has_pending = false;
+    *entry = std::move(state_->pending);
+    return true;
+  }
+  if (state_->ReadMatching(entry)) return true;
+  SetLastError(win32_error::kNoMoreFiles);
+  return false;
+}
+
+bool DirectoryListing::State::ReadMatching(FindData* entry) {
+  while (const dirent* d = readdir(dir)) {
+    const std::string_view host_name = d->d_name;
+    if (host_name == "." || host_name == "..") continue;
+    std::wstring name = posix::WideNameOf(host_name);
+    if (!MatchesWildcard(name, pattern)) continue;
+    struct stat st{};
+    // An entry that vanished since readdir is simply not there any more.
+    if (fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (st.st_dev != device) continue;
+    const std::string path = folder == "/" ? "/" + std::string(host_name) : folder + "/" + std::string(host_name);
+    entry->name = std::move(name);
+    entry->attributes = posix::AttributesOfHost(path, st);
+    entry->size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace nox::sys

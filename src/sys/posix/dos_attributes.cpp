@@ -1,0 +1,179 @@
+// DOS attribute stores on Linux, chosen by the file system that holds the file.
+#include "sys/posix/dos_attributes.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "sys/files.h"
+#include "sys/posix/errno_map.h"
+
+namespace nox::sys::posix {
+namespace {
+
+constexpr const char* kDosAttribName = "user.DOSATTRIB";
+constexpr const char* kNtfsAttribName = "system.ntfs_attrib_be";
+constexpr long kFuseMagic = 0x65735546;
+constexpr long kNtfs3Magic = 0x7366746e;
+constexpr long kNtfsMagic = 0x5346544e;
+
+enum class Store { kFatIoctl, kNtfsWord, kDosAttrib };
+
+Store StoreOf(const std::string& host_path) {
+  struct statfs fs{};
+  if (statfs(host_path.c_str(), &fs) != 0) return Store::kDosAttrib;
+  if (fs.f_type == MSDOS_SUPER_MAGIC) return Store::kFatIoctl;
+  if (fs.f_type == kFuseMagic || fs.f_type == kNtfs3Magic || fs.f_type == kNtfsMagic) return Store::kNtfsWord;
+  return Store::kDosAttrib;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::optional<std::uint32_t> ReadFat(const std::string& host_path) {
+  Descriptor fd(open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  std::uint32_t bits = 0;
+  if (fd.get() < 0 || ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &bits) != 0) return std::nullopt;
+  return bits;
+}
+
+bool WriteFat(const std::string& host_path, std::uint32_t bits) {
+  Descriptor fd(open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return false;
+  std::uint32_t current = 0;
+  if (ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &current) != 0) return false;
+  bits = (current & ~kStoredBits) | (bits & kStoredBits);
+  return ioctl(fd.get(), FAT_IOCTL_SET_ATTRIBUTES, &bits) == 0;
+}
+
+std::optional<std::uint32_t> ReadNtfs(const std::string& host_path) {
+  unsigned char word[4];
+  if (lgetxattr(host_path.c_str(), kNtfsAttribName, word, sizeof word) != sizeof word) return std::nullopt;
+  return (std::uint32_t{word[0]} << 24) | (std::uint32_t{word[1]} << 16) | (std::uint32_t{word[2]} << 8) | word[3];
+}
+
+bool WriteNtfs(const std::string& host_path, std::uint32_t bits) {
+  const std::uint32_t current = ReadNtfs(host_path).value_or(0);
+  const std::uint32_t value = (current & ~kStoredBits) | (bits & kStoredBits);
+  const unsigned char word[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                                 static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+  return lsetxattr(host_path.c_str(), kNtfsAttribName, word, sizeof word, 0) == 0;
+}
+
+std::optional<std::uint32_t> ReadDosAttrib(const std::string& host_path) {
+  char text[256];
+  const ssize_t n = lgetxattr(host_path.c_str(), kDosAttribName, text, sizeof text);
+  if (n < 0) return std::nullopt;
+  return ParseDosAttrib(text, static_cast<std::size_t>(n));
+}
+
+bool WriteDosAttrib(const std::string& host_path, std::uint32_t bits) {
+  const std::string text = FormatDosAttrib(bits & kStoredBits);
+  return lsetxattr(host_path.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0;
+}
+
+std::optional<std::uint32_t> ReadStore(Store store, const std::string& host_path) {
+  switch (store) {
+    case Store::kFatIoctl: return ReadFat(host_path);
+    case Store::kNtfsWord: {
+      // ntfs-3g is one of several file systems behind FUSE; the others fall back to DOSATTRIB.
+      std::optional<std::uint32_t> bits = ReadNtfs(host_path);
+      return bits ? bits : ReadDosAttrib(host_path);
+    }
+    case Store::kDosAttrib: return ReadDosAttrib(host_path);
+  }
+  return std::nullopt;
+}
+
+bool WriteStore(Store store, const std::string& host_path, std::uint32_t bits) {
+  switch (store) {
+    case Store::kFatIoctl: return WriteFat(host_path, bits);
+    case Store::kNtfsWord: return WriteNtfs(host_path, bits) || WriteDosAttrib(host_path, bits);
+    case Store::kDosAttrib: return WriteDosAttrib(host_path, bits);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ParseDosAttrib(const char* data, std::size_t size) {
+  std::string_view text(data, size);
+  text = text.substr(0, std::min(text.find('\0'), text.size()));
+  if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
+  if (text.empty() || text.size() > 8) return std::nullopt;
+  std::uint32_t bits = 0;
+  for (char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    bits = (bits << 4) | static_cast<std::uint32_t>(digit);
+  }
+  return bits;
+}
+
+std::string FormatDosAttrib(std::uint32_t bits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kHex[bits & 0xF]);
+    bits >>= 4;
+  } while (bits != 0);
+  return "0x" + digits;
+}
+
+std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& status) {
+  if (S_ISLNK(status.st_mode)) {
+    struct stat target{};
+    const bool to_folder = stat(host_path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    return kAttrReparsePoint | (to_folder ? kAttrDirectory : 0);
+  }
+  const bool folder = S_ISDIR(status.st_mode);
+  // A file nobody marked carries the archive bit, as a freshly written file does on Windows.
+  std::uint32_t bits = ReadStore(StoreOf(host_path), host_path).value_or(folder ? 0 : kAttrArchive) & kStoredBits;
+  if (folder) bits |= kAttrDirectory;
+  else if ((status.st_mode & S_IWUSR) == 0) bits |= kAttrReadOnly;
+  return bits == 0 ? kAttrNormal : bits;
+}
+
+Status SetAttributesOfHost(const std::string& host_path, const struct stat& status, std::uint32_t attributes) {
+  if (S_ISLNK(status.st_mode)) return FailWith(win32_error::kAccessDenied);
+  const std::uint32_t bits = attributes & kStoredBits;
+  const Store store = StoreOf(host_path);
+  if (!S_ISDIR(status.st_mode)) {
+    // The permission is the read-only bit that every Linux program honours.
+    const mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
+    const mode_t mode = (bits & kAttrReadOnly) ? (status.st_mode & ~writable) : (status.st_mode | S_IWUSR);
+    if ((mode & 07777) != (status.st_mode & 07777) && store != Store::kFatIoctl && chmod(host_path.c_str(), mode & 07777) != 0) {
+      return FailFromErrno();
+    }
+  }
+  if (!WriteStore(store, host_path, bits)) {
+    // Without a store only the permission can carry anything; hidden and system would be lost.
+    if ((errno == ENOTSUP || errno == EPERM) && (bits & (kAttrHidden | kAttrSystem)) == 0 && store != Store::kFatIoctl) {
+      return kOk;
+    }
+    return FailFromErrno();
+  }
+  return kOk;
+}
+
+}  // namespace nox::sys::posix

@@ -1,0 +1,19 @@
+// errno to Win32 error numbers, so that the engine sees the same failures on both platforms.
+#pragma once
+
+#include <cstdint>
+
+namespace nox::sys::posix {
+
+enum class ErrnoContext {
+  kFile,       // the call was about a file
+  kDirectory,  // the call made or removed a folder
+};
+
+std::uint32_t Win32ErrorFromErrno(int error, ErrnoContext context = ErrnoContext::kFile);
+// Maps errno (as it stands) into LastError() and returns the matching failure status.
+std::int32_t FailFromErrno(ErrnoContext context = ErrnoContext::kFile);
+// Sets LastError() to `error` and returns the matching status.
+std::int32_t FailWith(std::uint32_t error);
+
+}  // namespace nox::sys::posix

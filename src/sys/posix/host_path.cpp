@@ -1,0 +1,231 @@
+// Resolution of drive paths on the host file system, and the way back.
+#include "sys/posix/host_path.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "sys/last_error.h"
+#include "sys/path_rules.h"
+#include "sys/posix/errno_map.h"
+#include "sys/status.h"
+
+namespace nox::sys::posix {
+namespace {
+
+constexpr wchar_t kEscapeBase = 0xDC00;  // raw byte b is kept as U+DC00 + b (b >= 0x80)
+
+std::string JoinHost(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool Fail(std::uint32_t error) {
+  SetLastError(error);
+  return false;
+}
+
+// The spelling of `wanted` among the entries of `folder`, compared without regard to case.
+bool FindNameNoCase(const std::string& folder, std::wstring_view wanted, std::string* found) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
+  if (dir == nullptr) {
+    close(fd);
+    return false;
+  }
+  while (const dirent* entry = readdir(dir.get())) {
+    if (EqualsNoCase(WideNameOf(entry->d_name), wanted)) {
+      *found = entry->d_name;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsFolderOrLinkToFolder(const std::string& path, const struct stat& lst) {
+  if (S_ISDIR(lst.st_mode)) return true;
+  struct stat st{};
+  return S_ISLNK(lst.st_mode) && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool HasForbiddenChar(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\")) path.remove_prefix(4);
+  if (path.size() > 2 && path[1] == L':') path.remove_prefix(2);
+  return path.find_first_of(L"<>:\"|?*") != std::wstring_view::npos;
+}
+
+}  // namespace
+
+bool IsInsideDrive(const Drive& drive, std::string_view host_path) {
+  if (drive.root == "/") return true;
+  return host_path.starts_with(drive.root) &&
+         (host_path.size() == drive.root.size() || host_path[drive.root.size()] == '/');
+}
+
+bool ResolveHostPath(const std::wstring& path, HostPath* out) {
+  DrivePath parsed;
+  if (!ParseDrivePath(path, &parsed)) return Fail(HasForbiddenChar(path) ? win32_error::kInvalidName : win32_error::kPathNotFound);
+  const bool verbatim = path.starts_with(L"\\\\?\\");
+  if (!verbatim && !parsed.components.empty() && IsReservedDeviceName(parsed.components.back())) {
+    return Fail(win32_error::kFileNotFound);
+  }
+  const std::shared_ptr<const DriveMap> map = CurrentDriveMap();
+  const Drive* drive = FindDrive(*map, parsed.drive);
+  if (drive == nullptr) return Fail(win32_error::kPathNotFound);
+
+  HostPath result;
+  result.drive = *drive;
+  std::vector<std::string> names;
+  for (const std::wstring& component : parsed.components) {
+    if (component.find(L'/') != std::wstring::npos) return Fail(win32_error::kInvalidName);
+    names.push_back(HostNameOf(component));
+  }
+
+  std::string full = drive->root;
+  for (const std::string& name : names) full = JoinHost(full, name);
+  if (lstat(full.c_str(), &result.status) == 0) {
+    result.exists = true;
+    result.path = std::move(full);
+  } else {
+    // Walk the components, falling back to a case-insensitive match where the exact one fails.
+    std::string current = drive->root;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const bool last = i + 1 == names.size();
+      std::string candidate = JoinHost(current, names[i]);
+      if (lstat(candidate.c_str(), &result.status) != 0) {
+        if (errno != ENOENT) return Fail(Win32ErrorFromErrno(errno));
+        std::string spelling;
+        if (FindNameNoCase(current, parsed.components[i], &spelling)) {
+          candidate = JoinHost(current, spelling);
+          if (lstat(candidate.c_str(), &result.status) != 0) return Fail(Win32ErrorFromErrno(errno));
+        } else if (last) {
+          current = std::move(candidate);
+          break;
+        } else {
+          return Fail(win32_error::kPathNotFound);
+        }
+      }
+      if (!last && !IsFolderOrLinkToFolder(candidate, result.status)) return Fail(win32_error::kPathNotFound);
+      current = std::move(candidate);
+      result.exists = last;
+    }
+    result.path = std::move(current);
+  }
+
+  // A link on the way must not lead out of the drive: deleting a host system file is never acceptable.
+  if (drive->root != "/" && names.size() > 1) {
+    const std::string folder = result.path.substr(0, result.path.rfind('/'));
+    char real[PATH_MAX];
+    if (realpath(folder.c_str(), real) == nullptr || !IsInsideDrive(*drive, real)) return Fail(win32_error::kAccessDenied);
+  }
+  *out = std::move(result);
+  return true;
+}
+
+int OpenHostFile(const HostPath& path, int flags, mode_t mode) {
+  if (path.exists && S_ISLNK(path.status.st_mode)) {
+    char real[PATH_MAX];
+    if (realpath(path.path.c_str(), real) == nullptr || !IsInsideDrive(path.drive, real)) {
+      SetLastError(win32_error::kAccessDenied);
+      return -1;
+    }
+  }
+  int fd;
+  do {
+    fd = open(path.path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) FailFromErrno();
+  return fd;
+}
+
+std::wstring DrivePathOfHost(std::string_view host_path) {
+  const std::shared_ptr<const DriveMap> map = CurrentDriveMap();
+  const Drive* best = FindDrive(*map, kHostRootLetter);
+  for (const Drive& d : map->drives) {
+    if (IsInsideDrive(d, host_path) && d.root.size() > best->root.size()) best = &d;
+  }
+  std::string_view rest = host_path.substr(best->root == "/" ? 0 : best->root.size());
+  std::wstring out{best->letter, L':', L'\\'};
+  bool first = true;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('/'), rest.size());
+    const std::string_view name = rest.substr(0, end);
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    if (name.empty()) continue;
+    if (!first) out += L'\\';
+    out += WideNameOf(name);
+    first = false;
+  }
+  return out;
+}
+
+std::string HostNameOf(std::wstring_view name) {
+  std::string out;
+  for (wchar_t wc : name) {
+    const auto c = static_cast<std::uint32_t>(wc);
+    if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
+      out += static_cast<char>(c - kEscapeBase);
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x110000) {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+std::wstring WideNameOf(std::string_view host_name) {
+  std::wstring out;
+  std::size_t i = 0;
+  while (i < host_name.size()) {
+    const auto b = static_cast<unsigned char>(host_name[i]);
+    int length = 0;
+    std::uint32_t c = 0;
+    std::uint32_t minimum = 0;
+    if (b < 0x80) {
+      out += static_cast<wchar_t>(b);
+      ++i;
+      continue;
+    } else if ((b & 0xE0) == 0xC0) {
+      length = 2, c = b & 0x1F, minimum = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      length = 3, c = b & 0x0F, minimum = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      length = 4, c = b & 0x07, minimum = 0x10000;
+    }
+    bool valid = length > 0 && i + length <= host_name.size();
+    for (int k = 1; valid && k < length; ++k) {
+      const auto cont = static_cast<unsigned char>(host_name[i + k]);
+      valid = (cont & 0xC0) == 0x80;
+      c = (c << 6) | (cont & 0x3F);
+    }
+    valid = valid && c >= minimum && c < 0x110000 && !(c >= 0xD800 && c <= 0xDFFF);
+    if (valid) {
+      out += static_cast<wchar_t>(c);
+      i += length;
+    } else {
+      out += static_cast<wchar_t>(kEscapeBase + b);
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace nox::sys::posix

@@ -1,0 +1,49 @@
+// The Linux test environment: a removable E: and a fixed F: over fresh temporary folders, a
+// fresh registry store and private runtime and state folders, all removed at exit.
+#include "support/test_environment.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "sys/posix/drive_map.h"
+
+namespace nox::test {
+namespace {
+
+std::string g_base;
+
+void RemoveBase() {
+  std::error_code ignored;
+  if (!g_base.empty()) std::filesystem::remove_all(g_base, ignored);
+}
+
+std::string MakeFolder(const std::string& name) {
+  const std::string path = g_base + "/" + name;
+  std::filesystem::create_directory(path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
+}  // namespace
+
+void PrepareTestEnvironment() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/noxwatch-tests-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  g_base = pattern;
+  std::atexit(RemoveBase);
+
+  const std::string drives = "E=removable:" + MakeFolder("e") + ";F=fixed:" + MakeFolder("f");
+  setenv("NOXWATCH_DRIVES", drives.c_str(), 1);
+  setenv("NOXWATCH_REGISTRY", (g_base + "/registry.sqlite3").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", MakeFolder("runtime").c_str(), 1);
+  setenv("XDG_STATE_HOME", MakeFolder("state").c_str(), 1);
+  sys::posix::ReloadDriveMap();
+}
+
+std::wstring RemovableTestRoot() { return L"E:\\"; }
+
+}  // namespace nox::test
