@@ -2,15 +2,15 @@
 // operations as single statements or single transactions.
 #include "sys/posix/registry_store.h"
 
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <pwd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "sys/codepage.h"
@@ -43,10 +43,7 @@ constexpr const char* kSchema =
     " (1, NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE'),"
     " (2, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'),"
     " (3, NULL, 'HKEY_CLASSES_ROOT', 'HKEY_CLASSES_ROOT'),"
-    " (4, NULL, 'HKEY_USERS', 'HKEY_USERS');"
-    "PRAGMA application_id = 1314411079;"
-    "PRAGMA user_version = 1;";
-static_assert(kApplicationId == 1314411079);
+    " (4, NULL, 'HKEY_USERS', 'HKEY_USERS');";
 
 enum class StoreState { kClosed, kReady, kBad };
 
@@ -193,7 +190,10 @@ bool CheckOrCreateSchema(sqlite3* db, std::string* why) {
       return false;
     }
     if (ReadPragma(db, "SELECT count(*) FROM sqlite_master", &objects) == SQLITE_OK && objects == 0) {
+      const std::string marks = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                                "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
       rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_exec(db, marks.c_str(), nullptr, nullptr, nullptr);
       if (rc == SQLITE_OK) rc = tx.Commit();
       if (rc != SQLITE_OK) {
         *why = sqlite3_errstr(rc);
