@@ -1,0 +1,42 @@
+// Drives and volume facts as both builds report them for the test drives.
+#include "sys/volumes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/test_environment.h"
+
+namespace nox::sys {
+namespace {
+
+TEST(VolumesTest, TheRemovableTestDriveIsListed) {
+  const std::vector<std::wstring> roots = LogicalDriveRoots();
+  EXPECT_TRUE(std::is_sorted(roots.begin(), roots.end()));
+  EXPECT_NE(std::find(roots.begin(), roots.end(), test::RemovableTestRoot()), roots.end());
+  EXPECT_EQ(DriveTypeOf(test::RemovableTestRoot()), kDriveRemovable);
+  EXPECT_EQ(DriveTypeOf(test::RemovableTestRoot().substr(0, 2)), kDriveRemovable);
+  EXPECT_TRUE(std::any_of(roots.begin(), roots.end(), [](const std::wstring& r) { return DriveTypeOf(r) == kDriveFixed; }));
+  EXPECT_EQ(DriveConfigurationError(), "");
+}
+
+TEST(VolumesTest, AbsentDrivesHaveNoRoot) {
+  EXPECT_EQ(DriveTypeOf(L"Q:\\"), kDriveNoRootDir);
+  std::wstring name;
+  EXPECT_TRUE(Failed(GetVolumeFileSystem(L"Q:\\", &name)));
+}
+
+TEST(VolumesTest, TheTestDriveHasVolumeFacts) {
+  std::wstring name;
+  ASSERT_EQ(GetVolumeFileSystem(test::RemovableTestRoot(), &name), kOk);
+  EXPECT_FALSE(name.empty());
+  std::uint32_t sectors_per_cluster = 0;
+  std::uint32_t bytes_per_sector = 0;
+  ASSERT_EQ(GetDiskGeometry(test::RemovableTestRoot(), &sectors_per_cluster, &bytes_per_sector), kOk);
+  EXPECT_GE(sectors_per_cluster, 1u);
+  EXPECT_GE(bytes_per_sector, 512u);
+  EXPECT_EQ(bytes_per_sector & (bytes_per_sector - 1), 0u);
+}
+
+}  // namespace
+}  // namespace nox::sys
