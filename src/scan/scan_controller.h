@@ -1,0 +1,49 @@
+// The scan controller that the main window owns: it runs every long operation (quick scan,
+// full scan, opening the USB drives) on one worker thread, one request at a time, and posts
+// kIdScanDone to the window after each. The work itself and the collaborators' services live
+// in ScanEngine, which the worker shares.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "scan/request_done_sink.h"
+#include "scan/scan_counters.h"
+#include "scan/scan_ids.h"
+#include "scan/scan_engine.h"
+#include "sys/status.h"
+
+namespace nox {
+
+class ScanController {
+ public:
+  ScanController();
+  ~ScanController();
+  ScanController(const ScanController&) = delete;
+  ScanController& operator=(const ScanController&) = delete;
+
+  // Refused (kFail) once initialised. Loads the collaborators and starts the worker; when the
+  // known-path list cannot be loaded the user is told, no worker is started and kFail returned.
+  Status Init(RequestDoneSink* window);
+  // Ends the worker at its next stop check, so that a removal in progress finishes whole. A
+  // worker that does not end within a few seconds is left detached, still holding the engine,
+  // and the process exits around it: kFalse then, else kOk.
+  Status Shutdown();
+
+  // kFail while a request is pending or running.
+  Status StartRequest(std::int32_t mode) { return engine_->StartRequest(mode); }
+  // The flag stays set until the running request (or, when none runs, the next one) ends.
+  Status RequestStop() { return engine_->RequestStop(); }
+  bool IsBusy() const { return engine_->IsBusy(); }
+  Status GetCounters(ScanCounters* out) const { return engine_->GetCounters(out); }
+  Status AddArrivedDrive(const wchar_t* root) { return engine_->AddArrivedDrive(root); }
+  Status PruneArrivedDrives() { return engine_->PruneArrivedDrives(); }
+
+ private:
+  bool initialised_ = false;
+  std::shared_ptr<ScanEngine> engine_;
+  std::thread worker_;
+};
+
+}  // namespace nox

@@ -1,0 +1,23 @@
+// The result counters of a scan request, copied as one block by the window.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace nox {
+
+inline constexpr std::size_t kScanCounterCount = 9;
+
+// Indexes into ScanCounters; [2] and [8] are not used and stay 0.
+inline constexpr std::size_t kCounterScanned = 0;
+inline constexpr std::size_t kCounterFound = 1;  // heuristic detections included
+inline constexpr std::size_t kCounterImmunised = 3;
+inline constexpr std::size_t kCounterRepaired = 4;
+inline constexpr std::size_t kCounterHeuristic = 5;
+inline constexpr std::size_t kCounterDeleted = 6;
+inline constexpr std::size_t kCounterDeferred = 7;  // left for deletion at the next start
+
+using ScanCounters = std::array<std::int32_t, kScanCounterCount>;
+
+}  // namespace nox

@@ -1,0 +1,16 @@
+// Process-wide flags beside the scan controller: written by the worker (and by the window on a
+// device removal), read by the collaborators during a request and by the window after it.
+#pragma once
+
+#include <atomic>
+
+namespace nox {
+
+// The user chose to scan write-protected removable drives without removing anything:
+// detections are counted, nothing is deleted.
+inline std::atomic<bool> g_read_only_scan{false};
+// The write protection of removable drives was just switched off; it takes effect only after
+// the drive is plugged in again, so USB requests wait for a device removal.
+inline std::atomic<bool> g_replug_required{false};
+
+}  // namespace nox

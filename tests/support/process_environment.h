@@ -1,0 +1,35 @@
+// Process-wide settings that a test changes for its own duration and then restores:
+// environment variables, and whether standard input is a terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace nox::test {
+
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(std::string name, const std::string& value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+// Standard input reads from an empty source, so that prompts never wait for a person at the
+// terminal that runs the tests.
+class ScopedNonTerminalInput {
+ public:
+  ScopedNonTerminalInput();
+  ~ScopedNonTerminalInput();
+  ScopedNonTerminalInput(const ScopedNonTerminalInput&) = delete;
+  ScopedNonTerminalInput& operator=(const ScopedNonTerminalInput&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace nox::test
