@@ -228,7 +228,7 @@ DriveMap DetectDrives(const std::vector<MountEntry>& mounts, const std::function
   return map;
 }
 
-std::shared_ptr<const DriveMap> CurrentDriveMap() {
+std::shared_ptr<const DriveMap> CurrentDriveMap(bool refresh_mounts) {
   MapCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   if (cache.map != nullptr && cache.from_environment) return cache.map;
@@ -239,6 +239,7 @@ std::shared_ptr<const DriveMap> CurrentDriveMap() {
       return cache.map;
     }
   }
+  if (cache.map != nullptr && !refresh_mounts) return cache.map;
   std::string table = ReadWholeFile("/proc/self/mountinfo");
   if (cache.map == nullptr || table != cache.mount_table) {
     cache.map = std::make_shared<const DriveMap>(DetectDrives(ParseMountInfo(table), IsRemovableMount, cache.map.get()));

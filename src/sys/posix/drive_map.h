@@ -47,9 +47,10 @@ DriveMap DetectDrives(const std::vector<MountEntry>& mounts, const std::function
 // Whether the block device of a mount is removable or sits on the USB bus (sysfs).
 bool IsRemovableMount(const MountEntry& mount);
 
-// The map in force: NOXWATCH_DRIVES when set (read once), else the mounted volumes,
-// re-read when the mount table changes so that plugged drives appear.
-std::shared_ptr<const DriveMap> CurrentDriveMap();
+// The map in force: NOXWATCH_DRIVES when set (read once), else the mounted volumes. With
+// `refresh_mounts`, a changed mount table is read again so that plugged drives appear; path
+// resolution leaves it off, since it runs for every file.
+std::shared_ptr<const DriveMap> CurrentDriveMap(bool refresh_mounts = false);
 // Forgets the map so that the next use reads the environment again (tests).
 void ReloadDriveMap();
 

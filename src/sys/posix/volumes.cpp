@@ -31,7 +31,7 @@ constexpr std::uint32_t kDefaultSectorSize = 512;
 bool DriveOfRoot(const std::wstring& root, posix::Drive* drive) {
   const bool shape = (root.size() == 2 && root[1] == L':') || IsDriveRoot(root);
   if (!shape || DriveLetterOf(root) == 0) return false;
-  const auto map = posix::CurrentDriveMap();
+  const auto map = posix::CurrentDriveMap(true);
   const posix::Drive* found = posix::FindDrive(*map, DriveLetterOf(root));
   if (found == nullptr) return false;
   *drive = *found;
@@ -67,7 +67,7 @@ Status NoDrive() { return posix::FailWith(win32_error::kPathNotFound); }
 
 std::vector<std::wstring> LogicalDriveRoots() {
   std::vector<std::wstring> roots;
-  for (const posix::Drive& drive : posix::CurrentDriveMap()->drives) {
+  for (const posix::Drive& drive : posix::CurrentDriveMap(true)->drives) {
     if (IsPresent(drive)) roots.push_back(std::wstring{drive.letter, L':', L'\\'});
   }
   return roots;
