@@ -1,5 +1,5 @@
-// Command lines for CreateProcessW: what BuildCommandLine joins, the system's own splitter
-// must split back into the same arguments, and a started program must receive them intact.
+// Starting programs: what BuildCommandLine joins, the system's own splitter must split back
+// into the same arguments, and a started program must receive them intact.
 #include "sys/win32/command_line.h"
 
 #include <windows.h>
@@ -81,8 +81,9 @@ TEST(StartProgramTest, ChildReceivesArgumentsIntact) {
   DeleteRegistryKey(RegistryRoot::kCurrentUser, key);
 }
 
-TEST(StartProgramTest, MissingProgramReportsFileNotFound) {
+TEST(StartProgramTest, MissingTargetsReportFileNotFound) {
   EXPECT_EQ(StartProgram(L"E:\\no such program.exe", {}, false), StatusFromWin32(win32_error::kFileNotFound));
+  EXPECT_EQ(OpenWithDesktop(L"E:\\no such document.txt"), StatusFromWin32(win32_error::kFileNotFound));
 }
 
 }  // namespace
