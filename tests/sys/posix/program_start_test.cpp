@@ -40,8 +40,9 @@ TEST_F(ProgramStartTest, ArgumentsReachTheProgramUntouchedByAnyShell) {
   const fs::path target = dir_ / name;
   ASSERT_EQ(StartProgram(DrivePath("/usr/bin/touch"), {posix::WideNameOf(target.string())}, true), kOk);
 
-  // The child runs on its own; wait for its file (a hung child fails the test by timeout).
-  while (!fs::exists(target)) usleep(10000);
+  // The child runs on its own; give it a generous while to make its file.
+  for (int i = 0; i < 1000 && !fs::exists(target); ++i) usleep(10000);
+  ASSERT_TRUE(fs::exists(target));
   int entries = 0;
   for (const auto& entry : fs::directory_iterator(dir_)) {
     EXPECT_EQ(entry.path().filename().string(), name);
