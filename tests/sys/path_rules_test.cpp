@@ -37,11 +37,13 @@ TEST(ParseDrivePathTest, ResolvesAsWindowsDoes) {
       {L"", nullptr},
   };
   for (const NormaliseCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "input: " << std::wstring(c.input).size() << " chars, case " << (&c - cases));
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
     DrivePath parsed;
     const bool ok = ParseDrivePath(c.input, &parsed);
     ASSERT_EQ(ok, c.expected != nullptr);
-    if (ok) EXPECT_EQ(FormatDrivePath(parsed), c.expected);
+    if (ok) {
+      EXPECT_EQ(FormatDrivePath(parsed), c.expected);
+    }
   }
 }
 
