@@ -26,7 +26,8 @@ class VolumeMonitor {
   VolumeMonitor(const VolumeMonitor&) = delete;
   VolumeMonitor& operator=(const VolumeMonitor&) = delete;
 
-  // Starts watching; kFail when already started or the watch cannot be set up.
+  // Starts watching; kFail without a receiver, when already started, or when nothing can be
+  // watched. On Windows it always succeeds and never calls back.
   Status Start(VolumeNotice notice);
   // No notice is delivered once Stop returns. Safe to call when not started.
   void Stop();

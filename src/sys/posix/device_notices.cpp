@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -161,7 +162,11 @@ Status VolumeMonitor::Start(VolumeNotice notice) {
   if (state->uevents.get() < 0 && state->mounts.get() < 0) return kFail;
   state->notice = std::move(notice);
   state->known_mask = CurrentUnitMask();
-  state->thread = std::thread([raw = state.get()] { raw->Run(); });
+  try {
+    state->thread = std::thread([raw = state.get()] { raw->Run(); });
+  } catch (const std::system_error&) {
+    return kFail;
+  }
   state_ = std::move(state);
   return kOk;
 }
