@@ -11,6 +11,7 @@
 #include "detect/crc32.h"
 #include "detect/md5.h"
 #include "support/temp_folder.h"
+#include "sys/fault.h"
 
 namespace nox {
 namespace {
@@ -220,6 +221,25 @@ TEST_F(FingerprintFileTest, Md5TextOfFileReadsEveryBlock) {
   const wchar_t* text = nullptr;
   ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, kFingerprintLimit, 0), 0);
   EXPECT_EQ(std::wstring(text), expected);
+}
+
+// A read that fails part-way: MD5 keeps the blocks read before it, CRC-32 gives up.
+TEST_F(FingerprintFileTest, ReadErrorPartWay) {
+  const std::vector<std::uint8_t> bytes = Pattern(3 * 4096);
+  const std::wstring path = Make(L"failing.bin", std::string(bytes.begin(), bytes.end()));
+  Md5 first_block;
+  first_block.Update(bytes.data(), 4096);
+  const std::wstring expected = Widen(HexOf(first_block.Finish()).c_str());
+  {
+    sys::ScopedFault fault(sys::FaultOp::kReadFile, 2, true, win32_error::kLockViolation);
+    const wchar_t* text = nullptr;
+    ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, 0, 0), 0);
+    EXPECT_EQ(std::wstring(text), expected);
+  }
+  sys::ScopedFault fault(sys::FaultOp::kReadFile, 1, true, win32_error::kLockViolation);
+  std::uint32_t crc = 7;
+  EXPECT_TRUE(Failed(Crc32OfFile(path.c_str(), &crc)));
+  EXPECT_EQ(crc, 7u);
 }
 
 TEST_F(FingerprintFileTest, Md5TextOfFileResultIsZeroOnSuccessOneOnFailure) {
