@@ -11,17 +11,17 @@ namespace {
 
 constexpr char kDrivesVariable[] = "NOXWATCH_DRIVES";
 
-// The spec without its removable entries ("E=removable:/x;F=fixed:/y" gives "F=fixed:/y").
-std::string WithoutRemovable(std::string_view spec) {
+// The drive list without its removable entries ("E=removable:/x;F=fixed:/y" gives "F=fixed:/y").
+std::string WithoutRemovable(std::string_view drives) {
   std::string kept;
-  while (!spec.empty()) {
-    const std::size_t end = spec.find(';');
-    const std::string_view entry = spec.substr(0, end);
+  while (!drives.empty()) {
+    const std::size_t end = drives.find(';');
+    const std::string_view entry = drives.substr(0, end);
     if (entry.find("=removable:") == std::string_view::npos) {
       if (!kept.empty()) kept += ';';
       kept += entry;
     }
-    spec = end == std::string_view::npos ? std::string_view() : spec.substr(end + 1);
+    drives = end == std::string_view::npos ? std::string_view() : drives.substr(end + 1);
   }
   return kept;
 }
@@ -33,9 +33,9 @@ bool OnlyTestDrivesPresent() { return true; }
 std::wstring FixedTestRoot() { return L"F:\\"; }
 
 ScopedNoRemovableDrive::ScopedNoRemovableDrive() {
-  const char* spec = getenv(kDrivesVariable);
-  if (!spec) return;
-  previous_ = spec;
+  const char* drives = getenv(kDrivesVariable);
+  if (!drives) return;
+  previous_ = drives;
   setenv(kDrivesVariable, WithoutRemovable(previous_).c_str(), 1);
   sys::posix::ReloadDriveMap();
   active_ = true;
