@@ -22,6 +22,7 @@ int HeadlessHost::RunMessageLoop(CMainDlg& dialog) {
       next = queue_.front();
       queue_.pop_front();
     }
+    if (next.has_volume) next.lparam = reinterpret_cast<std::intptr_t>(&next.volume);
     if (!destroyed_) dialog.ProcessWindowMessage(next.message, next.wparam, next.lparam);
   }
   if (!destroyed_) Destroy();
@@ -33,7 +34,18 @@ void HeadlessHost::Post(std::uint32_t message, std::uintptr_t wparam, std::intpt
   {
     std::lock_guard lock(mutex_);
     if (quit_) return;
-    queue_.push_back({message, wparam, lparam});
+    queue_.push_back({message, wparam, lparam, false, {}});
+  }
+  changed_.notify_all();
+}
+
+void HeadlessHost::PostVolumeNotice(std::uintptr_t event, std::uint32_t unit_mask) {
+  Message notice{kWmDeviceChange, event, 0, true, {}};
+  notice.volume.unit_mask = unit_mask;
+  {
+    std::lock_guard lock(mutex_);
+    if (quit_) return;
+    queue_.push_back(notice);
   }
   changed_.notify_all();
 }
@@ -65,7 +77,7 @@ void HeadlessHost::TimerLoop(std::uint32_t id, std::uint32_t interval_ms) {
     // Like WM_TIMER, a tick is not queued twice.
     bool pending = false;
     for (const Message& m : queue_) pending |= (m.message == kWmTimer && m.wparam == id);
-    if (!pending && !quit_) queue_.push_back({kWmTimer, id, 0});
+    if (!pending && !quit_) queue_.push_back({kWmTimer, id, 0, false, {}});
     lock.unlock();
     changed_.notify_all();
     lock.lock();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/dialog_host.h"
+#include "app/window_messages.h"
 
 namespace nox::app {
 
@@ -26,6 +27,9 @@ class HeadlessHost final : public DialogHost {
   int RunMessageLoop(CMainDlg& dialog);
 
   void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
+  // WM_DEVICECHANGE for a volume notice from another thread; the volume header the message
+  // points at lives in the queue until the message has been handled.
+  void PostVolumeNotice(std::uintptr_t event, std::uint32_t unit_mask);
   void StartTimer(std::uint32_t id, std::uint32_t interval_ms) override;
   void StopTimer(std::uint32_t id) override;
   void Hide() override {}
@@ -41,6 +45,8 @@ class HeadlessHost final : public DialogHost {
     std::uint32_t message;
     std::uintptr_t wparam;
     std::intptr_t lparam;
+    bool has_volume = false;
+    DeviceBroadcastVolume volume;
   };
   void TimerLoop(std::uint32_t id, std::uint32_t interval_ms);
 

@@ -8,6 +8,7 @@
 #include "app/switches.h"
 #include "log/logger.h"
 #include "sys/codepage.h"
+#include "sys/device_notices.h"
 #include "sys/single_instance.h"
 #include "sys/system_paths.h"
 #include "sys/volumes.h"
@@ -48,7 +49,14 @@ int RunProgram(const std::vector<std::wstring>& arguments) {
 
   HeadlessHost host;
   CMainDlg dialog(host, instance, report_path);
-  return host.RunMessageLoop(dialog);
+  // Volumes that come and go reach the window as the system's device notices do.
+  sys::VolumeMonitor volumes;
+  volumes.Start([&host](sys::VolumeEvent event, std::uint32_t unit_mask) {
+    host.PostVolumeNotice(event == sys::VolumeEvent::kArrival ? kDbtDeviceArrival : kDbtDeviceRemoveComplete, unit_mask);
+  });
+  const int result = host.RunMessageLoop(dialog);
+  volumes.Stop();
+  return result;
 }
 
 }  // namespace nox::app

@@ -12,4 +12,9 @@ void PrepareTestEnvironment();
 // Root of the removable drive that the environment provides ("E:\").
 std::wstring RemovableTestRoot();
 
+// True under Wine, whose file system differs from Windows in a few documented places: it
+// drops the read-only flag of folders, lets root write to read-only files, and ignores
+// renames that only change case. Tests skip exactly those checks there.
+bool RunningUnderWine();
+
 }  // namespace nox::test

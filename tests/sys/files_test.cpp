@@ -14,6 +14,7 @@ namespace nox::sys {
 namespace {
 
 using test::ReadTestFile;
+using test::RunningUnderWine;
 using test::WriteTestFile;
 
 constexpr std::uint32_t kDosBits = kAttrReadOnly | kAttrHidden | kAttrSystem;
@@ -34,6 +35,7 @@ TEST_F(FilesTest, AttributesRoundTrip) {
     ASSERT_EQ(SetAttributes(file, bits == 0 ? kAttrNormal : bits), kOk);
     EXPECT_EQ(GetAttributes(file) & (kDosBits | kAttrDirectory), bits);
     ASSERT_EQ(SetAttributes(dir, bits == 0 ? kAttrNormal : bits), kOk);
+    if (RunningUnderWine() && (bits & kAttrReadOnly)) continue;
     EXPECT_EQ(GetAttributes(dir) & (kDosBits | kAttrDirectory), bits | kAttrDirectory);
   }
 }
@@ -44,7 +46,9 @@ TEST_F(FilesTest, ReadOnlyFileRefusesDeleteAndWriteUntilCleared) {
   ASSERT_EQ(SetAttributes(file, kAttrReadOnly), kOk);
   EXPECT_TRUE(Failed(RemoveFile(file)));
   EXPECT_EQ(LastError(), win32_error::kAccessDenied);
-  EXPECT_FALSE(File::Open(file, FileAccess::kWrite, kShareRead, FileDisposition::kOpenExisting).IsOpen());
+  if (!RunningUnderWine()) {
+    EXPECT_FALSE(File::Open(file, FileAccess::kWrite, kShareRead, FileDisposition::kOpenExisting).IsOpen());
+  }
   EXPECT_EQ(ReadTestFile(file), "keep");
   ASSERT_EQ(SetAttributes(file, kAttrNormal), kOk);
   EXPECT_EQ(RemoveFile(file), kOk);
@@ -126,6 +130,7 @@ TEST_F(FilesTest, MoveHonoursReplaceExisting) {
 }
 
 TEST_F(FilesTest, MoveToAnotherCaseRenames) {
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine ignores a rename that only changes case";
   ASSERT_TRUE(WriteTestFile(folder_ / L"name.txt", "n"));
   ASSERT_EQ(MoveFileTo(folder_ / L"name.txt", folder_ / L"NAME.TXT", false), kOk);
   DirectoryListing listing;

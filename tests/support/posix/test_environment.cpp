@@ -46,4 +46,6 @@ void PrepareTestEnvironment() {
 
 std::wstring RemovableTestRoot() { return L"E:\\"; }
 
+bool RunningUnderWine() { return false; }
+
 }  // namespace nox::test

@@ -11,4 +11,9 @@ void PrepareTestEnvironment() { ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOP
 
 std::wstring RemovableTestRoot() { return L"E:\\"; }
 
+bool RunningUnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace nox::test
