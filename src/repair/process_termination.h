@@ -1,0 +1,22 @@
+// Stopping the process that runs a threat's file before the file is deleted, and finding
+// processes by image name or full path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace nox {
+
+// Ends every process found for `path`: by full path when it holds ":\", else by bare image
+// name. False when no process was found; true otherwise, whether or not it ended.
+bool KillProcessByPath(const std::wstring& path);
+// Id of the first process whose image name equals `name` without regard to case; 0 for none.
+std::uint32_t FindProcessByName(const std::wstring& name);
+// Id of the first process whose image is the file `path` (compared without regard to case);
+// 0 for none or when the path has no folder part.
+std::uint32_t FindProcessByPath(const std::wstring& path);
+// Enables a privilege ("SeDebugPrivilege", "SeShutdownPrivilege") in the program's own token;
+// true when it was enabled. Linux has no such tokens: false.
+bool EnablePrivilege(const std::wstring& name);
+
+}  // namespace nox
