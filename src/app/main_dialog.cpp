@@ -5,9 +5,14 @@
 
 #include "app/os_class.h"
 #include "app/process_state.h"
+#include "app/page_notices.h"
+#include "app/scan_followup.h"
 #include "app/scan_report.h"
 #include "app/switches.h"
+#include "fs/volume_facts.h"
 #include "log/logger.h"
+#include "repair/process_termination.h"
+#include "repair/rescue_tool.h"
 #include "scan/scan_flags.h"
 #include "scan/scan_ids.h"
 #include "sys/files.h"
@@ -18,15 +23,8 @@ namespace nox::app {
 namespace {
 
 constexpr wchar_t kDriverFileName[] = L"bc.sys";
-
-std::wstring FormatCounters(std::initializer_list<std::int32_t> values) {
-  std::wstring text;
-  for (std::int32_t v : values) {
-    if (!text.empty()) text += L'|';
-    text += std::to_wstring(v);
-  }
-  return text;
-}
+constexpr int kSecurityServiceWaits = 10;
+constexpr std::uint32_t kSecurityServiceWaitMs = 30000;
 
 std::wstring ProgramFolder() {
   std::wstring program;
@@ -91,8 +89,9 @@ void CMainDlg::OnTimer() {
   if (controller_.IsBusy()) {
     ScanCounters c;
     controller_.GetCounters(&c);
-    host_.NotifyPage(L"Scan_Info", FormatCounters({c[0], c[1], c[6], c[4]}), L"");
+    host_.NotifyPage(L"Scan_Info", FormatScanInfo(c), L"");
   }
+  if (g_state.delphi_virus_notice.exchange(false)) host_.NotifyPage(L"Delphi_Virus", L"0", L"");
   host_.NotifyPage(L"Udisk_Version", kProgramBuild, L"0");
   host_.NotifyPage(L"Udisk_UpData", std::to_wstring(g_state.update_state.load()), L"");
   host_.NotifyPage(L"LiOther_Btn", ProcessLog().HasContent() ? L"1" : L"0", L"");
@@ -100,12 +99,7 @@ void CMainDlg::OnTimer() {
 
 void CMainDlg::OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume* volume) {
   if (event == kDbtDeviceArrival && volume && volume->device_type == kDbtDevtypVolume) {
-    std::uint32_t mask = volume->unit_mask;
-    for (int bit = 0; mask != 0 && bit <= 25; ++bit, mask >>= 1) {
-      if (!(mask & 1) || bit < 2) continue;
-      const wchar_t root[] = {static_cast<wchar_t>(L'A' + bit), L':', L'\\', 0};
-      controller_.AddArrivedDrive(root);
-    }
+    for (const std::wstring& root : RootsOfUnitMask(volume->unit_mask)) controller_.AddArrivedDrive(root.c_str());
   } else if (event == kDbtDeviceRemoveComplete) {
     controller_.PruneArrivedDrives();
   }
@@ -114,13 +108,14 @@ void CMainDlg::OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume*
 void CMainDlg::OnScanDone() {
   ScanCounters c;
   controller_.GetCounters(&c);
-  host_.NotifyPage(L"Scan_Result", FormatCounters({c[0], c[1] - c[5], c[5], c[6], c[4], c[3]}), L"");
+  host_.NotifyPage(L"Scan_Result", FormatScanResult(c), L"");
   if (!report_path_.empty()) WriteReport(c);
   if (g_state.silent_mode) {
     OnClose();
     return;
   }
   if (g_replug_required || g_read_only_scan) return;
+  AskAfterScan(c, g_state.os_class);
 }
 
 void CMainDlg::WriteReport(const ScanCounters& counters) {
@@ -139,19 +134,27 @@ void CMainDlg::OnClose() {
   const std::wstring folder = ProgramFolder();
   if (!folder.empty()) {
     const std::wstring log = JoinPath(folder, kLogFileName);
-    sys::File existing = sys::File::Open(log, sys::FileAccess::kRead, sys::kShareRead | sys::kShareWrite | sys::kShareDelete,
-                                         sys::FileDisposition::kOpenExisting);
-    std::uint64_t size = 1;
-    const bool empty = existing.IsOpen() && Succeeded(existing.Size(&size)) && size == 0;
-    existing.Close();
-    if (empty && Failed(sys::RemoveFile(log))) {
+    if (sys::PathExists(log) && !IsNonEmptyFile(log) && Failed(sys::RemoveFile(log))) {
       ProcessLog().Close();
       sys::RemoveFile(log);
     }
-    sys::RemoveFile(JoinPath(folder, kDriverFileName));
   }
+  if (!WaitForSecurityService()) return;
+  if (!folder.empty()) sys::RemoveFile(JoinPath(folder, kDriverFileName));
   host_.Destroy();
   host_.Quit(0);
+}
+
+bool CMainDlg::WaitForSecurityService() {
+  if (FindProcessByName(kRescueSecurityProcess) != 0 || g_state.os_class != kOsWindowsXp) return true;
+  // On Windows XP the program stays until the rescue tool's service runs; a later start of
+  // the program sets the restore event and so ends the waits early.
+  for (int attempt = 0; attempt < kSecurityServiceWaits; ++attempt) {
+    instance_.WaitForRestoreRequest(kSecurityServiceWaitMs);
+    if (FindProcessByName(kRescueSecurityProcess) != 0) return true;
+  }
+  instance_.ResetRestoreRequest();
+  return false;
 }
 
 void CMainDlg::OnDestroy() {

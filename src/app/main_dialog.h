@@ -35,6 +35,8 @@ class CMainDlg final : public RequestDoneSink {
   void OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume* volume);
   void OnScanDone();
   void OnClose();
+  // False when the window must stay hidden and the program keep running.
+  bool WaitForSecurityService();
   void OnDestroy();
   void WriteReport(const ScanCounters& counters);
 

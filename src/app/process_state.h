@@ -17,6 +17,8 @@ struct ProcessState {
   std::atomic<AutoRequest> auto_request{AutoRequest::kNone};
   std::atomic<int> os_class{0};
   std::atomic<std::int32_t> update_state{0};
+  // One-shot page notice: the next timer tick tells the page about the Delphi check.
+  std::atomic<bool> delphi_virus_notice{false};
 };
 
 extern ProcessState g_state;

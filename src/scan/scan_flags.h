@@ -13,4 +13,8 @@ inline std::atomic<bool> g_read_only_scan{false};
 // the drive is plugged in again, so USB requests wait for a device removal.
 inline std::atomic<bool> g_replug_required{false};
 
+// What the Delphi repair found: nothing, Delphi present and clean, or the Induc virus removed.
+enum class DelphiRepairStatus : int { kNothingFound = 0, kClean = 1, kInducRemoved = 2 };
+inline std::atomic<DelphiRepairStatus> g_delphi_repair_status{DelphiRepairStatus::kNothingFound};
+
 }  // namespace nox

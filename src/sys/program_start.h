@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sys/status.h"
@@ -15,5 +16,10 @@ Status OpenWithDesktop(const std::wstring& path);
 // Shows a text file to the user: Notepad from the Windows folder's system32 on Windows (fails
 // with ERROR_FILE_NOT_FOUND when it is missing), the desktop's viewer through xdg-open on Linux.
 Status OpenInTextViewer(const std::wstring& path);
+// Opens a web address ("https://...") in the user's browser (ShellExecuteW "open"; xdg-open).
+// Anything but an http:// or https:// address is refused (kInvalidParameter).
+Status OpenWebAddress(const std::wstring& address);
+// True for an address that starts with "http://" or "https://" (any case).
+bool IsWebAddress(std::wstring_view address);
 
 }  // namespace nox::sys

@@ -49,6 +49,7 @@ inline constexpr std::uint32_t kResourceTypeNotFound = 1813;
 inline constexpr std::uint32_t kResourceNameNotFound = 1814;
 inline constexpr std::uint32_t kBadDatabase = 1009;  // ERROR_BADDB: the registry store is unusable
 inline constexpr std::uint32_t kNoUnicodeTranslation = 1113;
+inline constexpr std::uint32_t kInvalidDatatype = 1804;
 }  // namespace win32_error
 
 // HRESULT_FROM_WIN32.

@@ -1,6 +1,7 @@
 // The Linux volume monitor: one thread polls the kernel's uevent socket (block devices coming
 // and going) and /proc/self/mountinfo (POLLPRI on a mount table change). After either it
 // compares the drive letters of the drive map with those it saw before.
+#include "sys/posix/unique_fd.h"
 #include "sys/device_notices.h"
 
 #include <fcntl.h>
@@ -26,33 +27,16 @@
 namespace nox::sys {
 namespace {
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The kernel's own broadcast group; udev re-broadcasts on another group with its own header.
 constexpr unsigned kKernelUeventGroup = 1;
 
-UniqueFd OpenUeventSocket() {
-  UniqueFd fd(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT));
+posix::UniqueFd OpenUeventSocket() {
+  posix::UniqueFd fd(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT));
   if (fd.get() < 0) return fd;
   sockaddr_nl address{};
   address.nl_family = AF_NETLINK;
   address.nl_groups = kKernelUeventGroup;
-  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return UniqueFd();
+  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return posix::UniqueFd();
   return fd;
 }
 
@@ -103,9 +87,9 @@ Drained DrainUevents(int fd) {
 }  // namespace
 
 struct VolumeMonitor::State {
-  UniqueFd wake;
-  UniqueFd uevents;
-  UniqueFd mounts;
+  posix::UniqueFd wake;
+  posix::UniqueFd uevents;
+  posix::UniqueFd mounts;
   VolumeNotice notice;
   std::uint32_t known_mask = 0;
   std::thread thread;
@@ -155,10 +139,10 @@ VolumeMonitor::~VolumeMonitor() { Stop(); }
 Status VolumeMonitor::Start(VolumeNotice notice) {
   if (state_ || !notice) return kFail;
   auto state = std::make_unique<State>();
-  state->wake = UniqueFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  state->wake = posix::UniqueFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (state->wake.get() < 0) return kFail;
   state->uevents = OpenUeventSocket();
-  state->mounts = UniqueFd(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+  state->mounts = posix::UniqueFd(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
   if (state->uevents.get() < 0 && state->mounts.get() < 0) return kFail;
   state->notice = std::move(notice);
   state->known_mask = CurrentUnitMask();

@@ -1,4 +1,5 @@
 // DOS attribute stores on Linux, chosen by the file system that holds the file.
+#include "sys/posix/unique_fd.h"
 #include "sys/posix/dos_attributes.h"
 
 #include <fcntl.h>
@@ -33,29 +34,15 @@ Store StoreOf(const std::string& host_path) {
   return Store::kDosAttrib;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::optional<std::uint32_t> ReadFat(const std::string& host_path) {
-  Descriptor fd(open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  UniqueFd fd(open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   std::uint32_t bits = 0;
   if (fd.get() < 0 || ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &bits) != 0) return std::nullopt;
   return bits;
 }
 
 bool WriteFat(const std::string& host_path, std::uint32_t bits) {
-  Descriptor fd(open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  UniqueFd fd(open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return false;
   std::uint32_t current = 0;
   if (ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &current) != 0) return false;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "sys/posix/unique_fd.h"
 #include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/last_error.h"
@@ -34,20 +35,6 @@ bool IsReadOnlyFile(const HostPath& host) {
   return S_ISREG(host.status.st_mode) && (posix::AttributesOfHost(host.path, host.status) & kAttrReadOnly) != 0;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 Status CopyContent(int from, int to) {
   char buffer[64 * 1024];
   for (;;) {
@@ -70,12 +57,12 @@ Status CopyContent(int from, int to) {
 
 // Copies content, permissions, DOS attributes and modification time, as CopyFile does.
 Status CopyHostFile(const HostPath& from, const HostPath& to, bool fail_if_exists) {
-  Descriptor in(posix::OpenHostFile(from, O_RDONLY));
+  posix::UniqueFd in(posix::OpenHostFile(from, O_RDONLY));
   if (in.get() < 0) return StatusFromWin32(LastError());
   struct stat source{};
   if (fstat(in.get(), &source) != 0) return FailFromErrno();
   const int flags = O_WRONLY | O_CREAT | O_TRUNC | (fail_if_exists ? O_EXCL : 0);
-  Descriptor out(posix::OpenHostFile(to, flags, source.st_mode & 0777));
+  posix::UniqueFd out(posix::OpenHostFile(to, flags, source.st_mode & 0777));
   if (out.get() < 0) return StatusFromWin32(LastError());
   Status status = CopyContent(in.get(), out.get());
   const struct timespec times[2] = {source.st_atim, source.st_mtim};

@@ -112,4 +112,11 @@ Status OpenWithDesktop(const std::wstring& path) { return OpenWithXdg(path); }
 // The desktop's handler for a text file is its text viewer.
 Status OpenInTextViewer(const std::wstring& path) { return OpenWithXdg(path); }
 
+Status OpenWebAddress(const std::wstring& address) {
+  if (CheckFault(FaultOp::kStartProgram)) return StatusFromWin32(LastError());
+  // Only web addresses: anything else would let the handler open a local file or program.
+  if (!IsWebAddress(address)) return posix::FailWith(win32_error::kInvalidParameter);
+  return Spawn("xdg-open", {"xdg-open", posix::HostNameOf(address)}, true);
+}
+
 }  // namespace nox::sys

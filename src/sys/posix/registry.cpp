@@ -9,7 +9,6 @@
 namespace nox::sys {
 namespace {
 
-constexpr std::uint32_t kUnsupportedType = 1630;  // ERROR_UNSUPPORTED_TYPE
 
 Status Fail(std::uint32_t error) {
   SetLastError(error);
@@ -70,34 +69,6 @@ Status RegistryKey::DeleteValue(const std::wstring& name) {
   if (CheckFault(FaultOp::kRegistryDelete)) return FaultStatus();
   if (!state_->writable) return Fail(win32_error::kAccessDenied);
   return posix::StoreDeleteValue(state_->id, name);
-}
-
-Status RegistryKey::QueryString(const std::wstring& name, std::wstring* text) const {
-  RegistryValue value;
-  const Status status = QueryValue(name, &value);
-  if (Failed(status)) return status;
-  if (value.type != kRegSz && value.type != kRegExpandSz) return Fail(kUnsupportedType);
-  *text = DecodeRegistryString(value.data);
-  return kOk;
-}
-
-Status RegistryKey::QueryDword(const std::wstring& name, std::uint32_t* number) const {
-  RegistryValue value;
-  const Status status = QueryValue(name, &value);
-  if (Failed(status)) return status;
-  if (value.type != kRegDword || value.data.size() != 4) return Fail(kUnsupportedType);
-  *number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (static_cast<std::uint32_t>(value.data[3]) << 24);
-  return kOk;
-}
-
-Status RegistryKey::SetString(const std::wstring& name, const std::wstring& text, std::uint32_t type) {
-  return SetValue(name, type, EncodeRegistryString(text));
-}
-
-Status RegistryKey::SetDword(const std::wstring& name, std::uint32_t number) {
-  return SetValue(name, kRegDword,
-                  {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-                   static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)});
 }
 
 Status RegistryKey::ListValueNames(std::vector<std::wstring>* names) const {

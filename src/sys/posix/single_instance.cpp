@@ -1,6 +1,7 @@
 // One running instance on Linux: the first start holds an exclusive lock on a file in
 // $XDG_RUNTIME_DIR and listens on a Unix socket beside it; a later start that finds the lock
 // taken connects and asks for the window. Only requests from the same user are honoured.
+#include "sys/posix/unique_fd.h"
 #include "sys/single_instance.h"
 
 #include <fcntl.h>
@@ -38,31 +39,15 @@ bool FillAddress(const std::string& path, sockaddr_un* address) {
   return true;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 struct SingleInstance::State {
   std::string folder = RuntimeFolder();
   std::string lock_path = folder + "/noxwatch.lock";
   std::string socket_path = folder + "/noxwatch.sock";
-  Fd lock;
-  Fd listener;
-  Fd wake_read, wake_write;
+  posix::UniqueFd lock;
+  posix::UniqueFd listener;
+  posix::UniqueFd wake_read, wake_write;
   std::thread thread;
   std::function<void()> on_restore;
 
@@ -88,7 +73,7 @@ struct SingleInstance::State {
       }
       if (fds[1].revents) return;
       if (!(fds[0].revents & POLLIN)) continue;
-      Fd client(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      posix::UniqueFd client(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (client.get() < 0) continue;
       ucred peer{};
       socklen_t size = sizeof peer;
@@ -120,7 +105,7 @@ bool SingleInstance::Claim(bool silent) {
   if (silent) return false;
   sockaddr_un address;
   if (!FillAddress(state_->socket_path, &address)) return false;
-  Fd client(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  posix::UniqueFd client(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (client.get() >= 0 && connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
     (void)!write(client.get(), kRestoreRequest, sizeof kRestoreRequest - 1);
   }

@@ -125,34 +125,6 @@ Status RegistryKey::DeleteValue(const std::wstring& name) {
   return FromRegistry(::RegDeleteValueW(state_->key, name.c_str()));
 }
 
-Status RegistryKey::QueryString(const std::wstring& name, std::wstring* text) const {
-  RegistryValue value;
-  const Status status = QueryValue(name, &value);
-  if (Failed(status)) return status;
-  if (value.type != kRegSz && value.type != kRegExpandSz) return win32::FailWith(ERROR_INVALID_DATATYPE);
-  *text = DecodeRegistryString(value.data);
-  return kOk;
-}
-
-Status RegistryKey::QueryDword(const std::wstring& name, std::uint32_t* number) const {
-  RegistryValue value;
-  const Status status = QueryValue(name, &value);
-  if (Failed(status)) return status;
-  if (value.type != kRegDword || value.data.size() != 4) return win32::FailWith(ERROR_INVALID_DATATYPE);
-  *number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (static_cast<std::uint32_t>(value.data[3]) << 24);
-  return kOk;
-}
-
-Status RegistryKey::SetString(const std::wstring& name, const std::wstring& text, std::uint32_t type) {
-  return SetValue(name, type, EncodeRegistryString(text));
-}
-
-Status RegistryKey::SetDword(const std::wstring& name, std::uint32_t number) {
-  return SetValue(name, kRegDword,
-                  {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-                   static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)});
-}
-
 Status RegistryKey::ListValueNames(std::vector<std::wstring>* names) const {
   if (!IsOpen()) return NotOpen();
   if (CheckFault(FaultOp::kRegistryRead)) return win32::LastErrorStatus();

@@ -1,11 +1,12 @@
-// REG_SZ data as Windows stores it: UTF-16LE code units with a terminating zero. Shared by
-// both platforms; where wchar_t holds whole code points, characters beyond the BMP travel
-// as surrogate pairs.
+// Value data as Windows stores it, shared by both platforms: REG_SZ as UTF-16LE code units
+// with a terminating zero (where wchar_t holds whole code points, characters beyond the BMP
+// travel as surrogate pairs), REG_DWORD as four little-endian bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "sys/last_error.h"
 #include "sys/registry.h"
 
 namespace nox::sys {
@@ -58,6 +59,42 @@ std::wstring DecodeRegistryString(const std::vector<std::uint8_t>& data) {
     text.push_back(static_cast<wchar_t>(unit));
   }
   return text;
+}
+
+// The typed accessors are the same on both platforms: they only encode and decode the bytes
+// that QueryValue and SetValue carry.
+Status RegistryKey::QueryString(const std::wstring& name, std::wstring* text) const {
+  RegistryValue value;
+  const Status status = QueryValue(name, &value);
+  if (Failed(status)) return status;
+  if (value.type != kRegSz && value.type != kRegExpandSz) {
+    SetLastError(win32_error::kInvalidDatatype);
+    return StatusFromWin32(win32_error::kInvalidDatatype);
+  }
+  *text = DecodeRegistryString(value.data);
+  return kOk;
+}
+
+Status RegistryKey::QueryDword(const std::wstring& name, std::uint32_t* number) const {
+  RegistryValue value;
+  const Status status = QueryValue(name, &value);
+  if (Failed(status)) return status;
+  if (value.type != kRegDword || value.data.size() != 4) {
+    SetLastError(win32_error::kInvalidDatatype);
+    return StatusFromWin32(win32_error::kInvalidDatatype);
+  }
+  *number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (static_cast<std::uint32_t>(value.data[3]) << 24);
+  return kOk;
+}
+
+Status RegistryKey::SetString(const std::wstring& name, const std::wstring& text, std::uint32_t type) {
+  return SetValue(name, type, EncodeRegistryString(text));
+}
+
+Status RegistryKey::SetDword(const std::wstring& name, std::uint32_t number) {
+  return SetValue(name, kRegDword,
+                  {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
+                   static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)});
 }
 
 }  // namespace nox::sys

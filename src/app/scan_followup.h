@@ -1,0 +1,12 @@
+// The questions that follow the end of a request in a visible window: the Delphi notice, the
+// rescue tool's security program, and a restart when files wait for deletion.
+#pragma once
+
+#include "scan/scan_counters.h"
+
+namespace nox::app {
+
+// `counters` are the request's final counters; `os_class` is the Windows version class.
+void AskAfterScan(const ScanCounters& counters, int os_class);
+
+}  // namespace nox::app
