@@ -2,6 +2,7 @@
 // character the code page cannot show costs that record a '?', never the rest of the log.
 #include "log/logger.h"
 
+#include "fs/volume_facts.h"
 #include "repair/rescue_tool.h"
 #include "sys/codepage.h"
 #include "sys/last_error.h"
@@ -152,14 +153,7 @@ Status ZLogger::LogRemoval(const wchar_t* md5, std::uint32_t crc, const wchar_t*
   return kOk;
 }
 
-bool ZLogger::HasContent() const {
-  if (path_.empty()) return false;
-  sys::File file = sys::File::Open(path_, sys::FileAccess::kRead,
-                                   sys::kShareRead | sys::kShareWrite | sys::kShareDelete,
-                                   sys::FileDisposition::kOpenExisting);
-  std::uint64_t size = 0;
-  return file.IsOpen() && Succeeded(file.Size(&size)) && size > 0;
-}
+bool ZLogger::HasContent() const { return !path_.empty() && IsNonEmptyFile(path_); }
 
 Status ZLogger::OpenViewer() const {
   if (!HasContent()) return kFalse;
