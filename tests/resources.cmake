@@ -1,4 +1,11 @@
 # Resources embedded into the test executable, as TYPE ID FILE triples.
 set(NOX_TEST_RESOURCES
   TEXTTYPE 901 ${CMAKE_CURRENT_LIST_DIR}/sys/data/text_resource.txt
-  23 902 ${CMAKE_CURRENT_LIST_DIR}/sys/data/page_resource.htm)
+  23 902 ${CMAKE_CURRENT_LIST_DIR}/sys/data/page_resource.htm
+  BINARYTYPE 224 ${NOX_BOOT_DRIVER_FILE})
+add_dependencies(noxwatch_tests nox_boot_driver)
+# The product's reference folder icons, for the folder-icon tests.
+list(APPEND NOX_TEST_RESOURCES
+  BINARYTYPE 214 ${NOX_FOLDER_ICON_IMAGES}
+  BINARYTYPE 215 ${NOX_FOLDER_ICON_TABLE})
+add_dependencies(noxwatch_tests nox_folder_icons)

@@ -1,5 +1,5 @@
-// Where the program and the system live: the program's own file, the Windows folder and the
-// temporary folder, all as drive paths.
+// Where the program and the system live: the program's own file, the Windows and system
+// folders and the temporary folder, all as drive paths.
 #pragma once
 
 #include <string>
@@ -12,6 +12,9 @@ namespace nox::sys {
 Status GetProgramPath(std::wstring* path);
 // GetWindowsDirectoryW; on Linux the folder NOXWATCH_WINDOWS names, else failure.
 Status GetWindowsFolder(std::wstring* path);
+// GetSystemDirectoryW; on Linux the System32 folder of the Windows folder NOXWATCH_WINDOWS
+// names, else failure.
+Status GetSystemFolder(std::wstring* path);
 Status GetTempFolder(std::wstring* path);
 // The drive path of a file named on the command line (relative to the current folder, or a
 // host path on Linux), for a file that may not exist yet; its folder must exist.
