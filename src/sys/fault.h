@@ -25,6 +25,10 @@ enum class FaultOp : int {
   kRegistryWrite,
   kRegistryDelete,
   kStartProgram,
+  kListProcesses,
+  kOpenProcess,
+  kEndProcess,
+  kAdjustPrivilege,
   kCount
 };
 
