@@ -124,6 +124,9 @@ void CMainDlg::WriteReport(const ScanCounters& counters) {
   for (std::size_t i = 0; i < report.counters.size(); ++i) report.counters[i] = counters[i];
   DriveEnumerator drives;
   drives.ListAll(report.drives);
+  for (const RemovalRecord& removal : controller_.GetRemovals()) {
+    report.removals.push_back({removal.path, removal.kind, removal.deferred, removal.md5, removal.crc32});
+  }
   if (Failed(WriteScanReport(report, report_path_))) {
     std::fprintf(stderr, "noxwatch: cannot write the report %ls\n", report_path_.c_str());
   }

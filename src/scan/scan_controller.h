@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "scan/removal_record.h"
 #include "scan/request_done_sink.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_ids.h"
@@ -39,6 +41,8 @@ class ScanController {
   Status GetCounters(ScanCounters* out) const { return engine_->GetCounters(out); }
   Status AddArrivedDrive(const wchar_t* root) { return engine_->AddArrivedDrive(root); }
   Status PruneArrivedDrives() { return engine_->PruneArrivedDrives(); }
+  // A copy of the files removed by the current or last request.
+  std::vector<RemovalRecord> GetRemovals() const { return engine_->GetRemovals(); }
 
  private:
   bool initialised_ = false;

@@ -102,6 +102,10 @@ Status ScanEngine::Add(std::size_t index, std::int32_t n) {
 void ScanEngine::RunWorker() {
   while (wake_event_.Wait()) {
     for (auto& counter : counters_) counter = 0;
+    {
+      std::lock_guard lock(removals_mutex_);
+      removals_.clear();
+    }
     RunRequest(mode_);
     // This order lets StartRequest refuse until the event is reset, so that no request is
     // lost and none runs twice.

@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "clean/autorun_analyzer.h"
 #include "clean/usb_drive_cleaner.h"
@@ -20,8 +22,10 @@
 #include "repair/process_scanner.h"
 #include "repair/system_repair.h"
 #include "scan/manual_reset_event.h"
+#include "scan/removal_record.h"
 #include "scan/request_done_sink.h"
 #include "scan/scan_counters.h"
+#include "scan/threat_kind.h"
 #include "sys/status.h"
 
 namespace nox {
@@ -78,6 +82,20 @@ class ScanEngine {
   // One immunised drive root plus the `n` further paths immunised with it.
   Status AddImmunised(std::int32_t n) { return Add(kCounterImmunised, n + 1); }
 
+  // The removal services (removal_services.cpp), on whatever thread calls them.
+  // Removes one file: stops a process that runs it (unless kKindKeepProcesses), fingerprints
+  // it, deletes it now or at the next start, counts and logs it (neither for kKindSilent).
+  // kKindAutorun also makes its CRC-32 known-bad. kOk only when the file is gone now; kFail
+  // for a missing path, a folder, a deferred deletion and every silent removal.
+  Status DeleteThreatFile(const std::wstring& path, ThreatKind kind);
+  // Removes a folder with everything below it: files through DeleteThreatFile, folders
+  // deepest first without starting any program. kOk when the folder was listed, else kFail;
+  // the single removals' outcomes do not change it.
+  Status DeleteThreatTree(const std::wstring& path, ThreatKind kind);
+  // The files removed (or deferred) since the current or last request started.
+  std::vector<RemovalRecord> GetRemovals() const;
+  const FileScanner& file_scanner() const { return file_scanner_; }
+
  private:
   Status Add(std::size_t index, std::int32_t n);
   Status RunRequest(std::int32_t mode);
@@ -86,6 +104,7 @@ class ScanEngine {
   Status OpenRemovableDrives();
   Status ScanRemovableDrives(const DriveList& drives, bool open);
   void PostRequestDone();
+  void RecordRemoval(RemovalRecord record);
 
   std::atomic<bool> busy_{false};
   std::atomic<bool> stop_requested_{false};
@@ -101,6 +120,9 @@ class ScanEngine {
   std::mutex worker_end_mutex_;
   std::condition_variable worker_ended_;
   bool worker_end_ = false;
+
+  mutable std::mutex removals_mutex_;
+  std::vector<RemovalRecord> removals_;
 
   SystemRepair system_repair_;
   FileScanner file_scanner_;

@@ -1,0 +1,19 @@
+// One file removed by the removal services during a request, as the program's report lists it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "scan/threat_kind.h"
+
+namespace nox {
+
+struct RemovalRecord {
+  std::wstring path;
+  ThreatKind kind = 0;
+  bool deferred = false;  // left for deletion at the next start
+  std::wstring md5;       // empty when it could not be computed
+  std::uint32_t crc32 = 0;
+};
+
+}  // namespace nox

@@ -1,0 +1,145 @@
+// The removal services that the collaborators call on the controller: one file, or a folder
+// with everything below it. Folders are removed through the platform layer only: a command
+// line built from names found on a drive would let those names change what it does.
+#include <algorithm>
+#include <utility>
+
+#include "clean/pe_image.h"
+#include "detect/fingerprints.h"
+#include "log/logger.h"
+#include "repair/boot_delete.h"
+#include "repair/process_termination.h"
+#include "scan/scan_engine.h"
+#include "sys/dir_list.h"
+#include "sys/files.h"
+#include "sys/last_error.h"
+#include "sys/path_rules.h"
+
+namespace nox {
+namespace {
+
+// The \\?\ form of a path that ListTree listed: its folder is already resolved and its names
+// are as found on the disk, so the prefix alone makes it exact.
+std::wstring ListedVerbatim(const std::wstring& listed) {
+  return DriveLetterOf(listed) != 0 && listed.size() > 2 && listed[2] == L'\\' ? L"\\\\?\\" + listed : listed;
+}
+
+// Removes a file, or a link of either kind; a read-only file has its attributes cleared first.
+void RemoveEntry(const std::wstring& path, std::uint32_t attributes) {
+  const bool folder_link = (attributes & sys::kAttrReparsePoint) != 0 && (attributes & sys::kAttrDirectory) != 0;
+  if (folder_link) {
+    sys::RemoveEmptyDirectory(path);
+    return;
+  }
+  if (Failed(sys::RemoveFile(path)) && (attributes & sys::kAttrReadOnly) != 0) {
+    sys::SetAttributes(path, sys::kAttrNormal);
+    sys::RemoveFile(path);
+  }
+}
+
+// Removes everything below `folder` (a \\?\ path): links are removed as links and never
+// entered. Iterative, so that a deep tree cannot exhaust the stack.
+void RemoveFolderContent(const std::wstring& folder) {
+  std::vector<std::wstring> pending{folder};
+  std::vector<std::wstring> found;  // in the order found: each below an earlier one
+  while (!pending.empty()) {
+    const std::wstring current = std::move(pending.back());
+    pending.pop_back();
+    sys::DirectoryListing listing;
+    if (Failed(listing.Open(current + L"\\*"))) continue;
+    sys::FindData entry;
+    while (listing.Next(&entry)) {
+      const std::wstring path = current + L'\\' + entry.name;
+      if ((entry.attributes & sys::kAttrDirectory) != 0 && (entry.attributes & sys::kAttrReparsePoint) == 0) {
+        pending.push_back(path);
+        found.push_back(path);
+      } else {
+        RemoveEntry(path, entry.attributes);
+      }
+    }
+  }
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    sys::SetAttributes(*it, sys::kAttrNormal);
+    sys::RemoveEmptyDirectory(*it);
+  }
+}
+
+// Removes one listed folder. A folder that still holds entries (a "con" folder, which the
+// listing does not enter) loses its whole content first, as "rd /s /q" would have done.
+void RemoveListedFolder(const std::wstring& listed) {
+  // A drive root is never removed, nor emptied.
+  if (IsDriveRoot(listed)) return;
+  const std::wstring path = ListedVerbatim(listed);
+  if (Succeeded(sys::RemoveEmptyDirectory(path))) return;
+  // Windows refuses to remove read-only folders.
+  if (sys::LastError() == win32_error::kAccessDenied) {
+    sys::SetAttributes(path, sys::kAttrNormal);
+    if (Succeeded(sys::RemoveEmptyDirectory(path))) return;
+  }
+  if (sys::LastError() != win32_error::kDirNotEmpty) return;
+  RemoveFolderContent(path);
+  sys::RemoveEmptyDirectory(path);
+}
+
+}  // namespace
+
+Status ScanEngine::DeleteThreatFile(const std::wstring& path, ThreatKind kind) {
+  const std::uint32_t attributes = sys::GetAttributes(path);
+  if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrDirectory) != 0) return kFail;
+  if (kind != kKindKeepProcesses && IsPeImage(path)) KillProcessByPath(path);
+
+  std::uint32_t crc = 0;
+  Crc32OfFile(path.c_str(), &crc);
+  const wchar_t* md5_text = nullptr;
+  Md5TextOfFile(path.c_str(), &md5_text, kFingerprintLimit, 0);
+  const std::wstring md5 = md5_text != nullptr ? md5_text : L"";
+  // A CRC-32 that could not be computed stays 0 and is remembered like any other.
+  if (kind == kKindAutorun) file_scanner_.AddCrc(crc);
+
+  if (kind == kKindSilent) {
+    DeleteNowOrAtReboot(path, 0);
+    return kFail;
+  }
+  const bool deleted = DeleteNowOrAtReboot(path, static_cast<int>(kind));
+  IncScanned();
+  IncFound();
+  if (deleted) {
+    IncDeleted();
+  } else {
+    IncDeferred();
+  }
+  ProcessLog().LogRemoval(md5.c_str(), crc, path.c_str(), deleted ? kRemovalDeleted : kRemovalDeferred, kind);
+  RecordRemoval({path, kind, !deleted, md5, crc});
+  return deleted ? kOk : kFail;
+}
+
+Status ScanEngine::DeleteThreatTree(const std::wstring& path, ThreatKind kind) {
+  std::vector<std::wstring> files;
+  std::vector<std::wstring> folders;
+  system_repair_.ListTree(path, &files, &folders);
+  Status result = kFail;
+  if (!files.empty()) {
+    result = kOk;
+    for (const std::wstring& file : files) DeleteThreatFile(file, kind);
+  }
+  if (!folders.empty()) {
+    result = kOk;
+    // Deeper folders have longer paths, so they go before the folders that hold them.
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
+    for (const std::wstring& folder : folders) RemoveListedFolder(folder);
+  }
+  return result;
+}
+
+std::vector<RemovalRecord> ScanEngine::GetRemovals() const {
+  std::lock_guard lock(removals_mutex_);
+  return removals_;
+}
+
+void ScanEngine::RecordRemoval(RemovalRecord record) {
+  std::lock_guard lock(removals_mutex_);
+  removals_.push_back(std::move(record));
+}
+
+}  // namespace nox

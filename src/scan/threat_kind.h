@@ -1,0 +1,21 @@
+// How a removed item was found: the number every removal carries into its log record.
+#pragma once
+
+#include <cstdint>
+
+namespace nox {
+
+using ThreatKind = std::uint32_t;
+
+inline constexpr ThreatKind kKindMd5 = 0;               // MD5 in the built-in list
+inline constexpr ThreatKind kKindCrc = 1;               // CRC-32 in the signature set
+inline constexpr ThreatKind kKindKnownPath = 2;         // path from the known-path list
+inline constexpr ThreatKind kKindFolderIcon = 3;        // fake-folder icon heuristic
+inline constexpr ThreatKind kKindAutorun = 4;           // autorun.inf, what it starts, "Recycled.exe"
+inline constexpr ThreatKind kKindCompanion = 5;         // worm companion, recycle-bin Desktop.ini
+inline constexpr ThreatKind kKindSystemRepair = 6;      // machine-named worm
+inline constexpr ThreatKind kKindKeepProcesses = 7;     // removal that stops no process
+inline constexpr ThreatKind kKindInduc = 8;             // the Delphi Induc virus
+inline constexpr ThreatKind kKindSilent = 10;           // no counters, no log record
+
+}  // namespace nox

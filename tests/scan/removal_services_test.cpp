@@ -1,0 +1,200 @@
+// The controller's removal services on the removable test drive, with the process's log
+// opened in a folder of its own: what is counted, logged, listed for the report and
+// remembered as known-bad, and what a folder removal leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clean/immunisation.h"
+#include "clean/verbatim_path.h"
+#include "detect/fingerprints.h"
+#include "log/logger.h"
+#include "scan/scan_engine.h"
+#include "support/temp_folder.h"
+#include "support/test_environment.h"
+#include "sys/codepage.h"
+#include "sys/fault.h"
+#include "sys/files.h"
+
+namespace nox {
+namespace {
+
+class RemovalServicesTest : public testing::Test {
+ protected:
+  void SetUp() override { ProcessLog().Open(log_path_); }
+  void TearDown() override { ProcessLog().Close(); }
+
+  ScanCounters Counters() const {
+    ScanCounters counters{};
+    engine_.GetCounters(&counters);
+    return counters;
+  }
+  std::string Log() const { return test::ReadTestFile(log_path_); }
+  std::wstring MakeFile(const std::wstring& name, const std::string& content = "worm") {
+    const std::wstring path = folder_ / name;
+    EXPECT_TRUE(test::WriteTestFile(path, content));
+    return path;
+  }
+
+  test::TempFolder log_folder_;
+  std::wstring log_path_ = log_folder_ / kLogFileName;
+  test::TempFolder folder_{test::RemovableTestRoot()};
+  ScanEngine engine_;
+};
+
+TEST_F(RemovalServicesTest, FolderOrMissingPathIsRefusedUncounted) {
+  ASSERT_EQ(sys::MakeDirectory(folder_ / L"dir"), kOk);
+  for (const std::wstring& path : {folder_ / L"dir", folder_ / L"missing.exe"}) {
+    EXPECT_EQ(engine_.DeleteThreatFile(path, kKindKnownPath), kFail);
+  }
+  EXPECT_TRUE(sys::IsDirectoryPath(folder_ / L"dir"));
+  EXPECT_EQ(Counters(), ScanCounters{});
+  EXPECT_EQ(Log(), "");
+  EXPECT_TRUE(engine_.GetRemovals().empty());
+}
+
+TEST_F(RemovalServicesTest, RemovalIsCountedLoggedAndListed) {
+  const std::string content = "[autorun]\r\nopen=worm.exe\r\n";
+  const std::wstring path = MakeFile(L"autorun.inf", content);
+  const std::uint32_t crc = Crc32(0, reinterpret_cast<const std::uint8_t*>(content.data()), static_cast<std::int32_t>(content.size()));
+  const wchar_t* md5 = nullptr;
+  ASSERT_EQ(Md5TextOfFile(path.c_str(), &md5, kFingerprintLimit, 0), 0);
+  const std::wstring md5_text = md5;
+
+  EXPECT_EQ(engine_.DeleteThreatFile(path, kKindKnownPath), kOk);
+
+  EXPECT_FALSE(sys::PathExists(path));
+  const ScanCounters counters = Counters();
+  EXPECT_EQ(counters[kCounterScanned], 1);
+  EXPECT_EQ(counters[kCounterFound], 1);
+  EXPECT_EQ(counters[kCounterDeleted], 1);
+  EXPECT_EQ(counters[kCounterDeferred], 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find(sys::WideToAnsi(path) + ",," + sys::WideToAnsi(kRemovalDeleted) + ",,2,," +
+                     sys::WideToAnsi(md5_text) + ",," + std::to_string(crc) + "\r\n"),
+            std::string::npos)
+      << log;
+  const std::vector<RemovalRecord> removals = engine_.GetRemovals();
+  ASSERT_EQ(removals.size(), 1u);
+  EXPECT_EQ(removals[0].path, path);
+  EXPECT_EQ(removals[0].kind, kKindKnownPath);
+  EXPECT_FALSE(removals[0].deferred);
+  EXPECT_EQ(removals[0].md5, md5_text);
+  EXPECT_EQ(removals[0].crc32, crc);
+  EXPECT_TRUE(engine_.file_scanner().crc_set().empty());  // only autorun removals teach the set
+}
+
+TEST_F(RemovalServicesTest, SilentRemovalDeletesButReportsFailure) {
+  const std::wstring path = MakeFile(L"shortcut.lnk");
+  EXPECT_EQ(engine_.DeleteThreatFile(path, kKindSilent), kFail);
+  EXPECT_FALSE(sys::PathExists(path));
+  EXPECT_EQ(Counters(), ScanCounters{});
+  EXPECT_EQ(Log(), "");
+  EXPECT_TRUE(engine_.GetRemovals().empty());
+}
+
+TEST_F(RemovalServicesTest, AutorunKindRemembersEachCrcOnce) {
+  const std::string content = "[autorun]\r\nshell\\open\\command=x.exe\r\n";
+  const std::uint32_t crc = Crc32(0, reinterpret_cast<const std::uint8_t*>(content.data()), static_cast<std::int32_t>(content.size()));
+  ASSERT_EQ(sys::MakeDirectory(folder_ / L"second"), kOk);
+  EXPECT_EQ(engine_.DeleteThreatFile(MakeFile(L"autorun.inf", content), kKindAutorun), kOk);
+  EXPECT_EQ(engine_.DeleteThreatFile(MakeFile(L"second\\autorun.inf", content), kKindAutorun), kOk);
+  EXPECT_EQ(engine_.DeleteThreatFile(MakeFile(L"other.inf", "other"), kKindAutorun), kOk);
+
+  const std::uint32_t other = Crc32(0, reinterpret_cast<const std::uint8_t*>("other"), 5);
+  const std::vector<std::uint32_t> expected = crc < other ? std::vector{crc, other} : std::vector{other, crc};
+  EXPECT_EQ(engine_.file_scanner().crc_set(), expected);
+  EXPECT_TRUE(engine_.file_scanner().ContainsCrc(crc));
+  EXPECT_EQ(Counters()[kCounterDeleted], 3);
+}
+
+TEST_F(RemovalServicesTest, LockedFileIsDeferredCountedAndLogged) {
+  const std::wstring path = MakeFile(L"locked.dat");
+  // Linux has no mandatory locks: there the platform's delete is made to fail as Windows would.
+  std::optional<sys::ScopedFault> fault;
+  sys::File holder;
+  if (test::RunningUnderWine()) {
+    holder = sys::File::Open(path, sys::FileAccess::kRead, sys::kShareRead, sys::FileDisposition::kOpenExisting);
+    ASSERT_TRUE(holder.IsOpen());
+  } else {
+    fault.emplace(sys::FaultOp::kDeleteFile, 1, true, win32_error::kSharingViolation);
+  }
+
+  EXPECT_EQ(engine_.DeleteThreatFile(path, kKindKnownPath), kFail);
+
+  holder.Close();
+  fault.reset();
+  const ScanCounters counters = Counters();
+  EXPECT_EQ(counters[kCounterScanned], 1);
+  EXPECT_EQ(counters[kCounterFound], 1);
+  EXPECT_EQ(counters[kCounterDeferred], 1);
+  EXPECT_EQ(counters[kCounterDeleted], 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find(sys::WideToAnsi(path) + ",," + sys::WideToAnsi(kRemovalDeferred) + ",,2,,"), std::string::npos)
+      << log;
+  const std::vector<RemovalRecord> removals = engine_.GetRemovals();
+  ASSERT_EQ(removals.size(), 1u);
+  EXPECT_TRUE(removals[0].deferred);
+}
+
+TEST_F(RemovalServicesTest, TreeFilesGoThroughDeleteFileAndDeeperFoldersFirst) {
+  const std::wstring a = folder_ / L"a";
+  ASSERT_EQ(sys::MakeDirectory(a), kOk);
+  ASSERT_EQ(sys::MakeDirectory(a + L"\\b"), kOk);
+  const std::wstring c = MakeFile(L"a\\b\\c.txt");
+
+  {
+    // The second folder removal fails: it can only be a's when b went first.
+    sys::ScopedFault fault(sys::FaultOp::kRemoveDirectory, 2, false, win32_error::kSharingViolation);
+    EXPECT_EQ(engine_.DeleteThreatTree(a, kKindKnownPath), kOk);
+  }
+  EXPECT_FALSE(sys::PathExists(c));
+  EXPECT_FALSE(sys::PathExists(a + L"\\b"));
+  EXPECT_TRUE(sys::IsDirectoryPath(a));
+  EXPECT_EQ(Counters()[kCounterDeleted], 1);
+  EXPECT_NE(Log().find(sys::WideToAnsi(c) + ",,"), std::string::npos);
+  ASSERT_EQ(engine_.GetRemovals().size(), 1u);
+  EXPECT_EQ(engine_.GetRemovals()[0].path, c);
+
+  // Folders are neither counted nor logged.
+  EXPECT_EQ(engine_.DeleteThreatTree(a, kKindKnownPath), kOk);
+  EXPECT_FALSE(sys::PathExists(a));
+  EXPECT_EQ(Counters()[kCounterDeleted], 1);
+}
+
+TEST_F(RemovalServicesTest, NonFolderTreeIsRefusedAndKept) {
+  const std::wstring file = MakeFile(L"file.exe");
+  EXPECT_EQ(engine_.DeleteThreatTree(file, kKindKnownPath), kFail);
+  EXPECT_EQ(engine_.DeleteThreatTree(folder_ / L"missing", kKindKnownPath), kFail);
+  EXPECT_TRUE(sys::PathExists(file));
+  EXPECT_EQ(Counters(), ScanCounters{});
+}
+
+// Names that would change a command line built from them; the tree also holds a "con"
+// folder with content, which the listing does not enter. tree_removal_test.cpp runs this
+// test under strace to show that no program is started.
+TEST_F(RemovalServicesTest, ShellMetacharacterTreeIsRemovedWhole) {
+  const std::wstring root = folder_ / L"& x";
+  const std::wstring deep = root + L"\\%PATH%\\^& calc\\a;b'$(id)";
+  std::wstring chain = deep;
+  ASSERT_TRUE(CreateFolderChain(&chain, false));
+  const std::wstring con = VerbatimPath(deep + L"\\con");
+  ASSERT_EQ(sys::MakeDirectory(con), kOk);
+  ASSERT_EQ(sys::MakeDirectory(con + L"\\inner & more"), kOk);
+  ASSERT_TRUE(test::WriteTestFile(con + L"\\inner & more\\%COMSPEC%.txt", "x"));
+  ASSERT_TRUE(test::WriteTestFile(con + L"\\^&.txt", "x"));
+  MakeFile(L"& x\\%PATH%\\run & del.txt");
+  MakeFile(L"keep.txt");
+
+  EXPECT_EQ(engine_.DeleteThreatTree(root, kKindKnownPath), kOk);
+
+  EXPECT_FALSE(sys::PathExists(root));
+  EXPECT_TRUE(sys::PathExists(folder_ / L"keep.txt"));
+  EXPECT_EQ(Counters()[kCounterDeleted], 1);  // the one file outside "con"
+}
+
+}  // namespace
+}  // namespace nox
