@@ -34,7 +34,6 @@ inline constexpr std::size_t kEntryPathLengthOffset = 20;  // characters, termin
 inline constexpr std::size_t kEntryPathOffset = 24;
 inline constexpr std::size_t kEntryPathSize = 1024;  // UTF-16, at most 511 characters and a zero
 inline constexpr std::size_t kEntryDigitsOffset = 1176;
-inline constexpr std::size_t kEntryDigitsSize = 68;
 inline constexpr std::size_t kEntryDigitCount = 32;
 
 // Every entry byte is stored XORed with the header's key byte and with this constant. The
