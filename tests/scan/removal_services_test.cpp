@@ -9,18 +9,29 @@
 #include <vector>
 
 #include "clean/immunisation.h"
+#include "clean/pe_image.h"
 #include "clean/verbatim_path.h"
 #include "detect/fingerprints.h"
 #include "log/logger.h"
+#include "repair/process_termination.h"
 #include "scan/scan_engine.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
+#include "sys/clock.h"
 #include "sys/codepage.h"
 #include "sys/fault.h"
 #include "sys/files.h"
+#include "sys/path_rules.h"
+#include "sys/processes.h"
+#include "sys/program_start.h"
+#include "sys/system_paths.h"
 
 namespace nox {
 namespace {
+
+std::uint32_t CrcOf(const std::string& text) {
+  return Crc32(0, reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
+}
 
 class RemovalServicesTest : public testing::Test {
  protected:
@@ -59,7 +70,7 @@ TEST_F(RemovalServicesTest, FolderOrMissingPathIsRefusedUncounted) {
 TEST_F(RemovalServicesTest, RemovalIsCountedLoggedAndListed) {
   const std::string content = "[autorun]\r\nopen=worm.exe\r\n";
   const std::wstring path = MakeFile(L"autorun.inf", content);
-  const std::uint32_t crc = Crc32(0, reinterpret_cast<const std::uint8_t*>(content.data()), static_cast<std::int32_t>(content.size()));
+  const std::uint32_t crc = CrcOf(content);
   const wchar_t* md5 = nullptr;
   ASSERT_EQ(Md5TextOfFile(path.c_str(), &md5, kFingerprintLimit, 0), 0);
   const std::wstring md5_text = md5;
@@ -98,13 +109,13 @@ TEST_F(RemovalServicesTest, SilentRemovalDeletesButReportsFailure) {
 
 TEST_F(RemovalServicesTest, AutorunKindRemembersEachCrcOnce) {
   const std::string content = "[autorun]\r\nshell\\open\\command=x.exe\r\n";
-  const std::uint32_t crc = Crc32(0, reinterpret_cast<const std::uint8_t*>(content.data()), static_cast<std::int32_t>(content.size()));
+  const std::uint32_t crc = CrcOf(content);
   ASSERT_EQ(sys::MakeDirectory(folder_ / L"second"), kOk);
   EXPECT_EQ(engine_.DeleteThreatFile(MakeFile(L"autorun.inf", content), kKindAutorun), kOk);
   EXPECT_EQ(engine_.DeleteThreatFile(MakeFile(L"second\\autorun.inf", content), kKindAutorun), kOk);
   EXPECT_EQ(engine_.DeleteThreatFile(MakeFile(L"other.inf", "other"), kKindAutorun), kOk);
 
-  const std::uint32_t other = Crc32(0, reinterpret_cast<const std::uint8_t*>("other"), 5);
+  const std::uint32_t other = CrcOf("other");
   const std::vector<std::uint32_t> expected = crc < other ? std::vector{crc, other} : std::vector{other, crc};
   EXPECT_EQ(engine_.file_scanner().crc_set(), expected);
   EXPECT_TRUE(engine_.file_scanner().ContainsCrc(crc));
@@ -171,6 +182,54 @@ TEST_F(RemovalServicesTest, NonFolderTreeIsRefusedAndKept) {
   EXPECT_EQ(engine_.DeleteThreatTree(folder_ / L"missing", kKindKnownPath), kFail);
   EXPECT_TRUE(sys::PathExists(file));
   EXPECT_EQ(Counters(), ScanCounters{});
+}
+
+// A running copy of the sleeper program built beside the tests. The services end only
+// processes of PE images, so this runs where the sleeper is one (the Windows build).
+class RunningImageTest : public RemovalServicesTest {
+ protected:
+  void SetUp() override {
+    RemovalServicesTest::SetUp();
+    std::wstring program;
+    ASSERT_EQ(sys::GetProgramPath(&program), kOk);
+    const std::wstring sleeper = JoinPath(ParentPart(program), L"" NOX_TEST_SLEEPER_NAME);
+    if (!IsPeImage(sleeper)) GTEST_SKIP() << "the sleeper is no PE image here";
+    path_ = folder_ / (L"noxrunning" + std::to_wstring(sys::TickCount()) + L".exe");
+    ASSERT_EQ(sys::CopyFileTo(sleeper, path_, true), kOk);
+    ASSERT_EQ(sys::StartProgram(path_, {}, false), kOk);
+    ASSERT_TRUE(WaitFor([&] { return FindProcessByPath(path_) != 0; }));
+  }
+  void TearDown() override {
+    if (!path_.empty()) {
+      WaitFor([&] {
+        const std::uint32_t id = FindProcessByPath(path_);
+        if (id != 0) sys::EndProcessIfImage(id, path_);
+        return id == 0;
+      });
+    }
+    RemovalServicesTest::TearDown();
+  }
+
+  // Polls for up to a minute: processes end on their own schedule, and this is no speed test.
+  template <typename Predicate>
+  static bool WaitFor(Predicate done) {
+    for (int i = 0; i < 600 && !done(); ++i) sys::SleepMilliseconds(100);
+    return done();
+  }
+
+  std::wstring path_;
+};
+
+TEST_F(RunningImageTest, ProcessIsEndedBeforeTheDelete) {
+  EXPECT_EQ(engine_.DeleteThreatFile(path_, kKindKnownPath), kOk);
+  EXPECT_EQ(FindProcessByPath(path_), 0u);
+  EXPECT_FALSE(sys::PathExists(path_));
+}
+
+TEST_F(RunningImageTest, KeepProcessesKindLeavesItRunning) {
+  engine_.DeleteThreatFile(path_, kKindKeepProcesses);
+  EXPECT_NE(FindProcessByPath(path_), 0u);
+  EXPECT_EQ(Counters()[kCounterFound], 1);
 }
 
 // Names that would change a command line built from them; the tree also holds a "con"

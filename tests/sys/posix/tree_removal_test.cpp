@@ -41,7 +41,8 @@ TEST(TreeRemovalTest, StartsNoProgram) {
   const std::string trace = HostPathOf(folder / L"trace.txt");
   const std::string output = HostPathOf(folder / L"output.txt");
   // LeakSanitizer cannot run under ptrace; the traced run does without it.
-  const std::string command = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e trace=execve,fork,vfork -o '" + trace + "' '" + self +
+  const std::string command = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                              "strace -f -qq -e trace=execve,fork,vfork -o '" + trace + "' '" + self +
                               "' --gtest_filter=RemovalServicesTest.ShellMetacharacterTreeIsRemovedWhole >'" +
                               output + "' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(output);
