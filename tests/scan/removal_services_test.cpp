@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clean/immunisation.h"
@@ -96,6 +97,19 @@ TEST_F(RemovalServicesTest, RemovalIsCountedLoggedAndListed) {
   EXPECT_EQ(removals[0].md5, md5_text);
   EXPECT_EQ(removals[0].crc32, crc);
   EXPECT_TRUE(engine_.file_scanner().crc_set().empty());  // only autorun removals teach the set
+}
+
+TEST_F(RemovalServicesTest, EveryRequestStartsWithNoRemovals) {
+  engine_.DeleteThreatFile(MakeFile(L"earlier.exe"), kKindKnownPath);
+  ASSERT_EQ(engine_.GetRemovals().size(), 1u);
+
+  std::thread worker([&] { engine_.RunWorker(); });
+  ASSERT_EQ(engine_.StartRequest(99), kOk);  // a mode that runs nothing
+  for (int i = 0; i < 600 && engine_.IsBusy(); ++i) sys::SleepMilliseconds(50);
+  EXPECT_FALSE(engine_.IsBusy());
+  EXPECT_TRUE(engine_.GetRemovals().empty());
+  engine_.StopWorker();
+  worker.join();
 }
 
 TEST_F(RemovalServicesTest, SilentRemovalDeletesButReportsFailure) {
