@@ -59,29 +59,29 @@ std::vector<std::int64_t> BuildClusterMap(std::span<const sys::FileExtent> runs,
   return map;
 }
 
-ReadMode RawFileReader::Open(const std::wstring& path) {
+void RawFileReader::Clear() {
   file_.Close();
+  mode_ = ReadMode::kUnreadable;
   size_ = 0;
   cluster_size_ = 0;
   cluster_count_ = 0;
   cluster_map_.clear();
   data_start_ = 0;
+}
 
+ReadMode RawFileReader::Open(const std::wstring& path) {
+  Clear();
   file_ = sys::File::Open(path, sys::FileAccess::kRead, sys::kShareRead | sys::kShareWrite,
                           sys::FileDisposition::kOpenExisting);
   if (file_.IsOpen() && Succeeded(file_.Size(&size_))) {
     mode_ = ReadMode::kOrdinary;
     return mode_;
   }
-  file_.Close();
-  size_ = 0;
+  Clear();
   if (OpenRaw(path)) {
     mode_ = ReadMode::kRaw;
   } else {
-    mode_ = ReadMode::kUnreadable;
-    file_.Close();
-    size_ = 0;
-    cluster_map_.clear();
+    Clear();
   }
   return mode_;
 }

@@ -66,6 +66,7 @@ class RawFileReader {
   std::uint64_t data_start() const { return data_start_; }
 
  private:
+  void Clear();
   bool OpenRaw(const std::wstring& path);
   bool ReadClusters(std::span<std::uint8_t> buffer);
 
