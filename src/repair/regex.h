@@ -41,9 +41,10 @@ enum class RegexError : int {
 // Nesting of groups, `!` and abbreviations that a pattern may use; it bounds the parser's
 // recursion.
 inline constexpr std::size_t kRegexMaxNesting = 200;
-// Instructions one Match may execute over all the start positions it tries. Far above what a
-// path needs (a few hundred thousand for the longest path with the macro pattern), and low
-// enough that the backtracking stack stays within a few megabytes.
+// Instructions one Match may execute over all the start positions it tries. Ample for any
+// pattern on a path of 260 characters, and low enough that the backtracking stack stays within
+// a few megabytes; a pattern that needs quadratic work, such as "{.*}%{.+?}%{.*}" on a text of
+// thousands of characters without a macro, gives up there, which reads as no match.
 inline constexpr std::size_t kRegexWorkLimit = 1'000'000;
 
 // The text of one capture group: [start, end) in the input, when the group took part in the match.
