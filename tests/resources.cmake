@@ -9,3 +9,8 @@ list(APPEND NOX_TEST_RESOURCES
   BINARYTYPE 214 ${NOX_FOLDER_ICON_IMAGES}
   BINARYTYPE 215 ${NOX_FOLDER_ICON_TABLE})
 add_dependencies(noxwatch_tests nox_folder_icons)
+# The product's signature resources, for the signature and product-data tests.
+list(APPEND NOX_TEST_RESOURCES
+  TEXTTYPE 213 ${NOX_CRC_SET_FILE}
+  TEXTTYPE 216 ${NOX_KNOWN_PATHS_FILE})
+add_dependencies(noxwatch_tests nox_signatures)

@@ -2,11 +2,20 @@
 
 #include <algorithm>
 
+#include "detect/signature_resources.h"
+#include "sys/resources.h"
+
 namespace nox {
 
-bool FileScanner::ContainsCrc(std::uint32_t crc) const {
-  return std::binary_search(crc_set_.begin(), crc_set_.end(), crc);
+Status FileScanner::Load(ScanEngine* owner) {
+  const std::span<const std::uint8_t> resource =
+      sys::FindResourceBytes(sys::NamedResourceType(kSignatureResourceType), kCrcSetResourceId);
+  if (resource.empty()) return kFail;
+  owner_ = owner;
+  return LoadSignatures(resource, &crc_set_);
 }
+
+bool FileScanner::ContainsCrc(std::uint32_t crc) const { return nox::ContainsCrc(crc_set_, crc); }
 
 void FileScanner::AddCrc(std::uint32_t crc) {
   const auto at = std::lower_bound(crc_set_.begin(), crc_set_.end(), crc);

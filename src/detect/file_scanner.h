@@ -1,6 +1,5 @@
-// The file scanner and its signature set. Still a substitute for the most part, until the
-// signature change replaces it: loads no signatures. Its CRC-32 set is real: removals of
-// autorun files add to it, so that copies of the same file are known-bad from then on.
+// The file scanner and its CRC-32 signature set: loaded from resource TEXTTYPE 213 and grown
+// by removals of autorun files, so that copies of the same file are known-bad from then on.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +13,9 @@ class ScanEngine;
 
 class FileScanner {
  public:
-  Status Load(ScanEngine* owner) {
-    owner_ = owner;
-    return kOk;
-  }
+  // Loads the CRC set from resource 213. kFail when the resource is missing or empty (the set
+  // then starts empty) or one of its groups reads as 0 (the values before it are kept).
+  Status Load(ScanEngine* owner);
 
   // The CRC-32 set, kept sorted ascending for binary search. Touched on the worker thread only.
   bool ContainsCrc(std::uint32_t crc) const;

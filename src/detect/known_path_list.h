@@ -1,6 +1,12 @@
-// Substitute for the list of known-bad paths, until the signature change replaces it: loads
-// an empty list and deletes nothing.
+// The known-bad paths that every quick scan deletes: files and folders that known worms
+// install, carried scrambled in resource TEXTTYPE 216, with machine folders written as
+// %macros%. Loaded once before the scan worker starts and only read afterwards.
 #pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "sys/status.h"
 
@@ -10,14 +16,23 @@ class ScanEngine;
 
 class KnownPathList {
  public:
-  Status Load(ScanEngine* owner) {
-    owner_ = owner;
-    return kOk;
-  }
-  Status DeleteKnownPaths() { return kOk; }
+  // Loads resource 216 and keeps its drive-rooted paths. kFail when the resource is missing,
+  // empty or damaged, or yields no usable path: the program is then damaged and must not scan.
+  Status Load(ScanEngine* owner);
+  // The same from resource bytes of another source.
+  Status LoadFrom(ScanEngine* owner, std::span<const std::uint8_t> resource);
+
+  // Counts every path as scanned and removes the ones that exist through the owner: a folder
+  // with its content, unless its path holds a dot (such a path goes to the file removal, which
+  // leaves folders alone). kFail as soon as a stop is requested, before the next path.
+  Status DeleteKnownPaths();
+
+  // The accepted paths, expanded, in resource order (duplicates kept).
+  const std::vector<std::wstring>& paths() const { return paths_; }
 
  private:
   ScanEngine* owner_ = nullptr;
+  std::vector<std::wstring> paths_;
 };
 
 }  // namespace nox

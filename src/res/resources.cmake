@@ -20,3 +20,10 @@ include(${PROJECT_SOURCE_DIR}/data/icons/folder_icons.cmake)
 list(APPEND NOX_PRODUCT_RESOURCES
   BINARYTYPE 214 ${NOX_FOLDER_ICON_IMAGES}
   BINARYTYPE 215 ${NOX_FOLDER_ICON_TABLE})
+
+# The signature resources: the CRC set and the scrambled known-path list (see
+# data/signatures/make_signatures.py).
+include(${PROJECT_SOURCE_DIR}/data/signatures/signatures.cmake)
+list(APPEND NOX_PRODUCT_RESOURCES
+  TEXTTYPE 213 ${NOX_CRC_SET_FILE}
+  TEXTTYPE 216 ${NOX_KNOWN_PATHS_FILE})

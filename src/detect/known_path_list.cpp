@@ -1,0 +1,64 @@
+#include "detect/known_path_list.h"
+
+#include "detect/signature_resources.h"
+#include "repair/path_macros.h"
+#include "scan/scan_engine.h"
+#include "sys/codepage.h"
+#include "sys/files.h"
+#include "sys/resources.h"
+
+namespace nox {
+namespace {
+
+// The fixed buffer the expansion writes into (MAX_PATH), terminator included.
+constexpr std::size_t kExpansionCapacity = 260;
+
+// The path a value names: its expansion when it starts with a macro that expands, else the
+// value itself. Empty when neither is rooted at a drive ("X:\"), which the list then skips.
+std::wstring UsablePath(const std::string& value) {
+  const std::wstring raw = sys::AnsiToWide(value);
+  std::wstring expanded;
+  if (!raw.empty() && raw[0] == L'%' && ExpandPathMacros(raw, &expanded, kExpansionCapacity) != 0) {
+    expanded.clear();
+  }
+  std::wstring used = expanded.empty() ? raw : expanded;
+  if (used.find(L":\\") == std::wstring::npos) used.clear();
+  return used;
+}
+
+}  // namespace
+
+Status KnownPathList::Load(ScanEngine* owner) {
+  const std::span<const std::uint8_t> resource =
+      sys::FindResourceBytes(sys::NamedResourceType(kSignatureResourceType), kKnownPathResourceId);
+  if (resource.empty()) return kFail;
+  return LoadFrom(owner, resource);
+}
+
+Status KnownPathList::LoadFrom(ScanEngine* owner, std::span<const std::uint8_t> resource) {
+  owner_ = owner;
+  paths_.clear();
+  std::vector<std::uint8_t> payload;
+  if (!DescrambleResource(resource, &payload)) return kFail;
+  for (const std::string& value : ParseKnownPathValues(payload)) {
+    std::wstring path = UsablePath(value);
+    if (!path.empty()) paths_.push_back(std::move(path));
+  }
+  return paths_.empty() ? kFail : kOk;
+}
+
+Status KnownPathList::DeleteKnownPaths() {
+  for (const std::wstring& path : paths_) {
+    if (owner_->IsStopRequested()) return kFail;
+    owner_->IncScanned();
+    if (!sys::PathExists(path)) continue;
+    if (sys::IsDirectoryPath(path) && path.find(L'.') == std::wstring::npos) {
+      owner_->DeleteThreatTree(path, kKindKnownPath);
+    } else {
+      owner_->DeleteThreatFile(path, kKindKnownPath);
+    }
+  }
+  return kOk;
+}
+
+}  // namespace nox
