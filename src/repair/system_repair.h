@@ -1,6 +1,6 @@
-// The system repair collaborator. RepairSystem is still a substitute, until the repair change
-// replaces it: it finds nothing to repair. Immunisation and tree listing are real; they live
-// in clean/immunisation.cpp.
+// The system repair collaborator. RepairSystem runs the Delphi repair (repair/delphi_repair.cpp);
+// the repair of the worm that names itself after the machine is not part of it yet.
+// Immunisation and tree listing live in clean/immunisation.cpp.
 #pragma once
 
 #include <string>
@@ -15,7 +15,11 @@ class ScanEngine;
 class SystemRepair {
  public:
   void SetOwner(ScanEngine* owner) { owner_ = owner; }
-  Status RepairSystem() { return kOk; }
+  // The repair pass at the start of every quick scan; always kOk.
+  Status RepairSystem();
+  // Repairs every Delphi installation the registry lists and leaves the last one's result in
+  // g_delphi_repair_status (unchanged when there is none); always kOk.
+  Status RepairDelphi();
 
   // Makes `path` an immunisation folder (see clean/immunisation.h) and counts it with the
   // owner. kFail when it already is a folder or its "con" folder could not be made.

@@ -13,7 +13,10 @@ inline std::atomic<bool> g_read_only_scan{false};
 // the drive is plugged in again, so USB requests wait for a device removal.
 inline std::atomic<bool> g_replug_required{false};
 
-// What the Delphi repair found: nothing, Delphi present and clean, or the Induc virus removed.
+// What the Delphi repair found in the last installation it tested: kClean also when the unit
+// in use is infected but no backup exists and it could not be compiled again; kNothingFound
+// (the start value) also when it is infected and not repaired although a backup exists. The
+// file check sets kInducRemoved when it finds an infected program.
 enum class DelphiRepairStatus : int { kNothingFound = 0, kClean = 1, kInducRemoved = 2 };
 inline std::atomic<DelphiRepairStatus> g_delphi_repair_status{DelphiRepairStatus::kNothingFound};
 

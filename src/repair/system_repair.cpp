@@ -1,0 +1,11 @@
+// The system repair pass that starts every quick scan.
+#include "repair/system_repair.h"
+
+namespace nox {
+
+Status SystemRepair::RepairSystem() {
+  RepairDelphi();
+  return kOk;
+}
+
+}  // namespace nox
