@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "detect/folder_icon.h"
+#include "detect/known_bad_md5.h"
+#include "scan/threat_kind.h"
 #include "sys/status.h"
 
 namespace nox {
@@ -23,9 +28,34 @@ class FileScanner {
   void AddCrc(std::uint32_t crc);
   const std::vector<std::uint32_t>& crc_set() const { return crc_set_; }
 
+  // The owner whose counters the checks raise, for a scanner used without Load.
+  void SetOwner(ScanEngine* owner) { owner_ = owner; }
+  // The folder-icon heuristic's reference icons, from the program's resources; held until the
+  // controller shuts down.
+  void LoadFolderIcons() { icons_.LoadIcons(); }
+  void ReleaseFolderIcons() { icons_.Release(); }
+  // One more known-bad MD5 text for the rest of the run (see KnownBadMd5List::Add).
+  void AddKnownBadMd5(std::wstring_view md5) { md5_list_.Add(md5); }
+
+  // Decides whether the file at `path` is a threat and removes it if so: CRC-32 set, built-in
+  // MD5 list, the Induc test and the folder-icon heuristic, in that order. Files of fewer than
+  // 1,025 or more than 3,145,727 bytes are neither examined nor counted (file_check.cpp).
+  void CheckFile(const std::wstring& path);
+
  private:
+  // The end of a check that found a threat of kind 0, 1 or 8: counted, its process ended, then
+  // removed unless the scan is read-only.
+  void RemoveThreat(const std::wstring& path, ThreatKind kind, bool executable, const std::wstring& md5,
+                    std::uint32_t crc);
+  // Deletes now or at the next start, with a backup; counts, lists and (when `logged`) logs it.
+  void Remove(const std::wstring& path, ThreatKind kind, const std::wstring& md5, std::uint32_t crc, bool logged);
+
   ScanEngine* owner_ = nullptr;
   std::vector<std::uint32_t> crc_set_;
+  FolderIconMatcher icons_;
+  KnownBadMd5List md5_list_;
+  // Set by the folder-icon test of the current check.
+  bool heuristic_match_ = false;
 };
 
 }  // namespace nox

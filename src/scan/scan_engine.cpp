@@ -52,6 +52,7 @@ Status ScanEngine::Prepare(RequestDoneSink* window) {
   }
   system_repair_.SetOwner(this);
   file_scanner_.Load(this);
+  file_scanner_.LoadFolderIcons();
   process_scanner_.SetOwner(this);
   usb_cleaner_.SetOwner(this);
   if (Failed(known_paths_.Load(this))) {
@@ -114,6 +115,8 @@ void ScanEngine::RunWorker() {
     stop_requested_ = false;
     PostRequestDone();
   }
+  // The worker ends only at shutdown, and no check can run after it.
+  file_scanner_.ReleaseFolderIcons();
   {
     std::lock_guard lock(worker_end_mutex_);
     worker_end_ = true;

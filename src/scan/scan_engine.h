@@ -94,7 +94,11 @@ class ScanEngine {
   Status DeleteThreatTree(const std::wstring& path, ThreatKind kind);
   // The files removed (or deferred) since the current or last request started.
   std::vector<RemovalRecord> GetRemovals() const;
+  // Lists one removal for the report; the file check removes files without DeleteThreatFile.
+  void RecordRemoval(RemovalRecord record);
   const FileScanner& file_scanner() const { return file_scanner_; }
+  // For the walkers, which hand every file to its CheckFile.
+  FileScanner& file_scanner() { return file_scanner_; }
 
  private:
   Status Add(std::size_t index, std::int32_t n);
@@ -104,7 +108,6 @@ class ScanEngine {
   Status OpenRemovableDrives();
   Status ScanRemovableDrives(const DriveList& drives, bool open);
   void PostRequestDone();
-  void RecordRemoval(RemovalRecord record);
 
   std::atomic<bool> busy_{false};
   std::atomic<bool> stop_requested_{false};
