@@ -235,7 +235,7 @@ TEST_F(DelphiRepairTest, InfectedSourceIsRemovedAndNothingIsCompiled) {
   EXPECT_EQ(Removed(), std::vector<std::wstring>{root + kDelphiUnitSource});
 }
 
-TEST_F(DelphiRepairTest, InfectedLeftoverOfTheCompilerIsNotInstalled) {
+TEST_F(DelphiRepairTest, CompilerPastTheTimeLimitIsEndedAndItsLeftoverUnused) {
   const std::wstring root = MakeInstallation(L"D7", infected_);
   AddFile(root, kDelphiUnitSource, source_);
   AddFile(root, kDelphiCompiledUnit, infected_);
