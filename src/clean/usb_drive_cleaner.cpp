@@ -30,7 +30,7 @@ Status UsbDriveCleaner::WalkFolder(const std::wstring& folder) {
     if (entry.attributes & sys::kAttrDirectory) {
       if (Failed(WalkFolder(path)) && owner_->IsStopRequested()) return kFail;
     } else {
-      owner_->IncScanned();
+      owner_->file_scanner().CheckFile(path);
     }
   }
   return kOk;

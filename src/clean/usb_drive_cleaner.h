@@ -1,6 +1,5 @@
 // Substitute for the root sweep and the deep drive walk, until the disinfection change
-// replaces it: sweeps nothing, and walks every file of each drive only to count it, so that
-// requests have observable results.
+// replaces it: sweeps nothing, and hands every file of each drive to the file check.
 #pragma once
 
 #include <string>

@@ -40,11 +40,14 @@ Status KnownPathList::LoadFrom(ScanEngine* owner, std::span<const std::uint8_t> 
   paths_.clear();
   std::vector<std::uint8_t> payload;
   if (!DescrambleResource(resource, &payload)) return kFail;
-  for (const std::string& value : ParseKnownPathValues(payload)) {
+  const std::vector<std::string> values = ParseKnownPathValues(payload);
+  for (const std::string& value : values) {
     std::wstring path = UsablePath(value);
     if (!path.empty()) paths_.push_back(std::move(path));
   }
-  return paths_.empty() ? kFail : kOk;
+  // A list that decodes is sound even when none of its entries expands here: without a
+  // Windows installation (Linux without a mapped one) there is nothing of it to delete.
+  return values.empty() ? kFail : kOk;
 }
 
 Status KnownPathList::DeleteKnownPaths() {

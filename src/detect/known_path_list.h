@@ -17,7 +17,8 @@ class ScanEngine;
 class KnownPathList {
  public:
   // Loads resource 216 and keeps its drive-rooted paths. kFail when the resource is missing,
-  // empty or damaged, or yields no usable path: the program is then damaged and must not scan.
+  // empty or damaged, or holds no entry: the program is then damaged and must not scan. A
+  // list whose entries do not expand on this machine (no Windows installation) loads empty.
   Status Load(ScanEngine* owner);
   // The same from resource bytes of another source.
   Status LoadFrom(ScanEngine* owner, std::span<const std::uint8_t> resource);

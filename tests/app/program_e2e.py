@@ -11,6 +11,12 @@ import time
 import unittest
 
 PROGRAM = os.path.abspath(sys.argv.pop(1))
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "data", "signatures"))
+from make_test_file import test_file_bytes  # noqa: E402  the program's own harmless test file
+
+# The file check looks only at files of this size and more.
+CHECKED_SIZE = 2000
 
 
 class Environment:
@@ -32,7 +38,7 @@ class Environment:
             path = os.path.join(folder, relative)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as out:
-                out.write(b"x" * 100)
+                out.write(b"x" * CHECKED_SIZE)
         return folder
 
     def run(self, *arguments, timeout=60):
@@ -61,6 +67,23 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(data["counters"]["scanned"], 3)
         self.assertEqual(data["removals"], [])
         self.assertFalse(os.path.exists(report + ".tmp"))
+
+    def test_the_test_file_is_found_removed_and_logged(self):
+        stick = self.environment.drive("stick", ["keep.txt"])
+        with open(os.path.join(stick, "sample.txt"), "wb") as out:
+            out.write(test_file_bytes())
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
+        report = os.path.join(self.temp.name, "r.json")
+        result = self.environment.run("/s", "/f", "/report", report)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(stick, "sample.txt")))
+        self.assertTrue(os.path.exists(os.path.join(stick, "keep.txt")))
+        with open(report, encoding="utf-8") as source:
+            data = json.load(source)
+        self.assertEqual(data["counters"]["found"], 1)
+        self.assertEqual(data["counters"]["deleted"], 1)
+        self.assertEqual([(r["path"], r["kind"], r["status"]) for r in data["removals"]],
+                         [("E:\\sample.txt", 1, "deleted")])
 
     def test_each_silent_request_runs_and_exits(self):
         stick = self.environment.drive("stick", ["a.txt"])

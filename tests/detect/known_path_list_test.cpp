@@ -102,8 +102,11 @@ TEST_F(KnownPathListTest, DriveRootedAndExpandedValuesAreKept) {
   EXPECT_TRUE(EqualsNoCase(list_.paths()[1], JoinPath(windows_, L"w.exe"))) << Narrow(list_.paths()[1]);
 }
 
-TEST_F(KnownPathListTest, NoUsablePathOrDifferingCheckWordsFailTheLoad) {
-  EXPECT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource("a=ab\r\nno value\r\nb=%nosuch%\\x\r\n"))), kFail);
+TEST_F(KnownPathListTest, NoEntryOrDifferingCheckWordsFailTheLoad) {
+  // Entries that do not expand on this machine leave a sound, empty list.
+  EXPECT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource("a=ab\r\nno value\r\nb=%nosuch%\\x\r\n"))), kOk);
+  EXPECT_TRUE(list_.paths().empty());
+  EXPECT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource("no value\r\n"))), kFail);
   EXPECT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource("a=C:\\a\\b.exe\r\n", "NXK2"))), kFail);
   EXPECT_TRUE(list_.paths().empty());
   EXPECT_EQ(list_.LoadFrom(&engine_, {}), kFail);

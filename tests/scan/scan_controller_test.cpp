@@ -23,6 +23,9 @@
 namespace nox {
 namespace {
 
+// File content the file check examines (it skips files under 1,025 bytes).
+std::string CheckedContent(const char* head) { return std::string(head) + std::string(2000, ' '); }
+
 // Guards every wait, so that a worker that never reports fails its test instead of hanging the run.
 constexpr auto kPatience = std::chrono::seconds(30);
 
@@ -123,12 +126,13 @@ class ScanControllerTest : public testing::Test {
     return counters;
   }
 
-  // A few files on the removable drive, one of them a folder down.
+  // A few files on the removable drive, one of them a folder down, each large enough for the
+  // file check to examine and count it.
   void FillRemovableDrive() {
-    ASSERT_TRUE(test::WriteTestFile(usb_ / L"a.txt", "a"));
-    ASSERT_TRUE(test::WriteTestFile(usb_ / L"b.exe", "MZ"));
+    ASSERT_TRUE(test::WriteTestFile(usb_ / L"a.txt", CheckedContent("a")));
+    ASSERT_TRUE(test::WriteTestFile(usb_ / L"b.exe", CheckedContent("MZ")));
     ASSERT_EQ(sys::MakeDirectory(usb_ / L"sub"), kOk);
-    ASSERT_TRUE(test::WriteTestFile(usb_ / L"sub\\c.doc", "c"));
+    ASSERT_TRUE(test::WriteTestFile(usb_ / L"sub\\c.doc", CheckedContent("c")));
   }
 
   test::TempFolder usb_{test::RemovableTestRoot()};
@@ -184,8 +188,8 @@ TEST_F(ScanControllerTest, FullScanAlsoWalksFixedDrivesUnlessStopped) {
   if (!test::OnlyTestDrivesPresent()) GTEST_SKIP() << "a full scan here would walk the host's own drives";
   FillRemovableDrive();
   test::TempFolder fixed(test::FixedTestRoot());
-  ASSERT_TRUE(test::WriteTestFile(fixed / L"x.bin", "x"));
-  ASSERT_TRUE(test::WriteTestFile(fixed / L"y.bin", "y"));
+  ASSERT_TRUE(test::WriteTestFile(fixed / L"x.bin", CheckedContent("x")));
+  ASSERT_TRUE(test::WriteTestFile(fixed / L"y.bin", CheckedContent("y")));
   const std::int32_t quick = Run(kModeQuickScan)[kCounterScanned];
   EXPECT_EQ(Run(kModeFullScanWriteProtect)[kCounterScanned], quick + 2);
   // Stopped in the removable drives, the full scan does not go on to the fixed ones.
