@@ -17,6 +17,7 @@
 #include "sys/fault.h"
 #include "sys/last_error.h"
 #include "sys/path_rules.h"
+#include "sys/posix/spawn_attributes.h"
 #include "sys/posix/errno_map.h"
 #include "sys/posix/host_path.h"
 
@@ -24,28 +25,6 @@ extern char** environ;
 
 namespace nox::sys {
 namespace {
-
-// The child starts with default signal handling and an empty signal mask, whatever this
-// process blocks or ignores.
-class ChildSignalSetup {
- public:
-  ChildSignalSetup() {
-    posix_spawnattr_init(&attr_);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~ChildSignalSetup() { posix_spawnattr_destroy(&attr_); }
-  ChildSignalSetup(const ChildSignalSetup&) = delete;
-  ChildSignalSetup& operator=(const ChildSignalSetup&) = delete;
-  const posix_spawnattr_t* get() const { return &attr_; }
-
- private:
-  posix_spawnattr_t attr_;
-};
 
 std::string HostArgument(const std::wstring& argument) {
   posix::HostPath resolved;
@@ -74,7 +53,7 @@ Status RunProgramAndWait(const std::wstring& program, const std::vector<std::wst
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  ChildSignalSetup setup;
+  posix::SpawnAttributes setup;
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, resolved.path.c_str(), nullptr, setup.get(), argv.data(), environ);
   if (rc != 0) {

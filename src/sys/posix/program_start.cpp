@@ -15,6 +15,7 @@
 
 #include "sys/fault.h"
 #include "sys/last_error.h"
+#include "sys/posix/spawn_attributes.h"
 #include "sys/posix/errno_map.h"
 #include "sys/posix/host_path.h"
 
@@ -22,28 +23,6 @@ extern char** environ;
 
 namespace nox::sys {
 namespace {
-
-// The spawn attributes of every child: default signal handling and an empty signal mask, so
-// that a child never inherits what this process blocks or ignores.
-class SpawnAttributes {
- public:
-  SpawnAttributes() {
-    posix_spawnattr_init(&attr_);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  const posix_spawnattr_t* get() const { return &attr_; }
-
- private:
-  posix_spawnattr_t attr_;
-};
 
 void ReapLater(pid_t pid) {
   try {
@@ -63,7 +42,7 @@ Status Spawn(const std::string& file, const std::vector<std::string>& arguments,
   argv.reserve(arguments.size() + 1);
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  SpawnAttributes attributes;
+  posix::SpawnAttributes attributes;
   pid_t pid = 0;
   const int rc = search_path ? posix_spawnp(&pid, file.c_str(), nullptr, attributes.get(), argv.data(), environ)
                              : posix_spawn(&pid, file.c_str(), nullptr, attributes.get(), argv.data(), environ);

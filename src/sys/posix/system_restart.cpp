@@ -9,6 +9,7 @@
 #include "sys/fault.h"
 #include "sys/last_error.h"
 #include "sys/posix/errno_map.h"
+#include "sys/posix/spawn_attributes.h"
 
 extern char** environ;
 
@@ -19,8 +20,9 @@ Status RestartSystem() {
   char program[] = "systemctl";
   char verb[] = "reboot";
   char* argv[] = {program, verb, nullptr};
+  posix::SpawnAttributes attributes;
   pid_t pid = 0;
-  if (const int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ); rc != 0) {
+  if (const int rc = posix_spawnp(&pid, program, nullptr, attributes.get(), argv, environ); rc != 0) {
     errno = rc;
     return posix::FailFromErrno();
   }

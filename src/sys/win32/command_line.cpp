@@ -44,4 +44,23 @@ std::wstring BuildCommandLine(const std::wstring& program, const std::vector<std
   return line;
 }
 
+Status LaunchProcess(const std::wstring& program, const std::vector<std::wstring>& arguments, WORD show_command,
+                     UniqueHandle* process) {
+  std::wstring command_line = BuildCommandLine(program, arguments);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = show_command;
+  PROCESS_INFORMATION info{};
+  // A bare name ("explorer.exe") is looked up by CreateProcessW itself, in the system's folders.
+  const wchar_t* application = program.find(L'\\') == std::wstring::npos ? nullptr : program.c_str();
+  if (!::CreateProcessW(application, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+    return LastErrorStatus();
+  }
+  UniqueHandle thread(info.hThread);
+  *process = UniqueHandle(info.hProcess);
+  return kOk;
+}
+
 }  // namespace nox::sys::win32

@@ -12,20 +12,8 @@ namespace nox::sys {
 
 Status OpenFolderInFileManager(const std::wstring& root) {
   if (CheckFault(FaultOp::kStartProgram)) return win32::LastErrorStatus();
-  // No application name: CreateProcessW finds explorer.exe in the Windows folder.
-  std::wstring command_line = win32::BuildCommandLine(L"explorer.exe", {root});
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-    return win32::LastErrorStatus();
-  }
-  win32::UniqueHandle process_handle(process.hProcess);
-  win32::UniqueHandle thread_handle(process.hThread);
-  return kOk;
+  win32::UniqueHandle process;
+  return win32::LaunchProcess(L"explorer.exe", {root}, SW_SHOWNORMAL, &process);
 }
 
 }  // namespace nox::sys

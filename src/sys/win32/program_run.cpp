@@ -19,28 +19,19 @@ constexpr DWORD kTerminationWaitMs = 10000;
 Status RunProgramAndWait(const std::wstring& program, const std::vector<std::wstring>& arguments,
                          std::uint32_t time_limit_ms, std::uint32_t* exit_code) {
   if (CheckFault(FaultOp::kStartProgram)) return win32::LastErrorStatus();
-  std::wstring command_line = win32::BuildCommandLine(program, arguments);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-    return win32::LastErrorStatus();
-  }
-  win32::UniqueHandle process_handle(process.hProcess);
-  win32::UniqueHandle thread_handle(process.hThread);
+  win32::UniqueHandle process;
+  const Status launched = win32::LaunchProcess(program, arguments, SW_HIDE, &process);
+  if (Failed(launched)) return launched;
 
-  const DWORD waited = ::WaitForSingleObject(process.hProcess, time_limit_ms);
+  const DWORD waited = ::WaitForSingleObject(process.get(), time_limit_ms);
   if (waited == WAIT_TIMEOUT) {
-    ::TerminateProcess(process.hProcess, ERROR_TIMEOUT);
-    ::WaitForSingleObject(process.hProcess, kTerminationWaitMs);
+    ::TerminateProcess(process.get(), ERROR_TIMEOUT);
+    ::WaitForSingleObject(process.get(), kTerminationWaitMs);
     return win32::FailWith(ERROR_TIMEOUT);
   }
   if (waited != WAIT_OBJECT_0) return win32::LastErrorStatus();
   DWORD code = 0;
-  if (!::GetExitCodeProcess(process.hProcess, &code)) return win32::LastErrorStatus();
+  if (!::GetExitCodeProcess(process.get(), &code)) return win32::LastErrorStatus();
   *exit_code = code;
   return kOk;
 }

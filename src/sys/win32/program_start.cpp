@@ -15,19 +15,8 @@ namespace nox::sys {
 
 Status StartProgram(const std::wstring& program, const std::vector<std::wstring>& arguments, bool show_window) {
   if (CheckFault(FaultOp::kStartProgram)) return win32::LastErrorStatus();
-  std::wstring command_line = win32::BuildCommandLine(program, arguments);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = show_window ? SW_SHOWNORMAL : SW_HIDE;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-    return win32::LastErrorStatus();
-  }
-  win32::UniqueHandle process_handle(process.hProcess);
-  win32::UniqueHandle thread_handle(process.hThread);
-  return kOk;
+  win32::UniqueHandle process;
+  return win32::LaunchProcess(program, arguments, show_window ? SW_SHOWNORMAL : SW_HIDE, &process);
 }
 
 Status OpenWithDesktop(const std::wstring& path) {
