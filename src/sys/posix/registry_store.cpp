@@ -414,9 +414,12 @@ Status StoreDeleteValue(KeyId key, const std::wstring& name) {
   });
 }
 
-Status StoreListValueNames(KeyId key, std::vector<std::wstring>* names) {
+namespace {
+
+// The names a query over one key's rows returns, in the order the query gives.
+Status ListNames(KeyId key, const char* query, std::vector<std::wstring>* names) {
   return Read(key, [&](sqlite3* db) {
-    Statement s(db, "SELECT name FROM key_values WHERE key = ? ORDER BY rowid");
+    Statement s(db, query);
     s.Bind(1, key);
     std::vector<std::wstring> found;
     int rc;
@@ -428,18 +431,14 @@ Status StoreListValueNames(KeyId key, std::vector<std::wstring>* names) {
   });
 }
 
+}  // namespace
+
+Status StoreListValueNames(KeyId key, std::vector<std::wstring>* names) {
+  return ListNames(key, "SELECT name FROM key_values WHERE key = ? ORDER BY rowid", names);
+}
+
 Status StoreListSubkeyNames(KeyId key, std::vector<std::wstring>* names) {
-  return Read(key, [&](sqlite3* db) {
-    Statement s(db, "SELECT name FROM keys WHERE parent = ? ORDER BY id");
-    s.Bind(1, key);
-    std::vector<std::wstring> found;
-    int rc;
-    while ((rc = s.Step()) == SQLITE_ROW) found.push_back(s.Text(0));
-    if (rc != SQLITE_DONE) return StoreFailure(rc);
-    *names = std::move(found);
-    SetLastError(win32_error::kSuccess);
-    return kOk;
-  });
+  return ListNames(key, "SELECT name FROM keys WHERE parent = ? ORDER BY id", names);
 }
 
 }  // namespace nox::sys::posix
