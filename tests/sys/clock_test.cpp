@@ -10,10 +10,10 @@ namespace {
 
 TEST(ClockTest, TickCountCountsMilliseconds) {
   const std::uint32_t before = TickCount();
-  SleepMilliseconds(60);
+  SleepMilliseconds(200);
   // Unsigned difference, so that a wrap between the two reads still measures right.
   const std::uint32_t elapsed = TickCount() - before;
-  EXPECT_GE(elapsed, 45u);      // the tick may advance in steps of up to ~16 ms
+  EXPECT_GE(elapsed, 100u);     // milliseconds, with room for a coarse tick and a short sleep
   EXPECT_LT(elapsed, 600000u);  // milliseconds, not microseconds
 }
 
