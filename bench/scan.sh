@@ -1,0 +1,124 @@
+#!/bin/sh
+# Full-scan throughput of the program against md5sum and clamscan on the same generated tree.
+#
+# Builds the program in Release without sanitizers into BUILD_DIR (default build-rel), writes a
+# corpus of FILES files (default 50,000) with make_scan_corpus.py into a temporary folder, maps
+# it as the fixed drive F: and runs `noxwatch /s /a /report`. md5sum reads exactly the files the
+# file check examines (1,025 to 3,145,727 bytes); clamscan walks the whole corpus with a small
+# hash database of its own. Each tool runs once untimed with the page cache warm, then RUNS
+# times (default 3); the best wall time counts, CPU time and peak memory are shown beside it.
+#
+# Settings: FILES, SEED (default 1), EXAMINED_MB (bytes the check examines, default 32,000 per
+# file), RUNS, BUILD_DIR, TMPDIR (where the temporary folder goes). Needs python3 and clamscan.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-rel}
+files=${FILES:-50000}
+seed=${SEED:-1}
+runs=${RUNS:-3}
+
+command -v clamscan >/dev/null || { echo "scan.sh: clamscan is missing (apt-get install clamav)" >&2; exit 1; }
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNOX_SANITIZE=OFF -DNOX_TESTS=OFF >/dev/null
+cmake --build "$build" --target noxwatch >/dev/null
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT INT TERM
+echo "writing the corpus (FILES=$files, SEED=$seed) in $tmp" >&2
+set -- "$tmp/corpus" --seed "$seed" --files "$files" --hdb "$tmp/bench.hdb"
+if [ -n "${EXAMINED_MB:-}" ]; then set -- "$@" --examined-mb "$EXAMINED_MB"; fi
+python3 "$root/bench/make_scan_corpus.py" "$@" >"$tmp/corpus.json"
+
+python3 - "$build/noxwatch" "$tmp" "$runs" <<'PY'
+import json, os, subprocess, sys, time
+
+program, tmp, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+corpus = os.path.join(tmp, "corpus")
+with open(os.path.join(tmp, "corpus.json")) as f:
+    facts = json.load(f)
+
+def corpus_files():
+    for folder, _, names in os.walk(corpus):
+        for name in names:
+            yield os.path.join(folder, name)
+
+# The file check reads files of 1,025 to 3,145,727 bytes: md5sum gets exactly those.
+examined = sorted(p for p in corpus_files() if 1025 <= os.path.getsize(p) <= 3145727)
+examined_bytes = sum(os.path.getsize(p) for p in examined)
+examined_list = os.path.join(tmp, "examined.lst")
+with open(examined_list, "wb") as f:
+    f.write(b"".join(os.fsencode(p) + b"\0" for p in examined))
+all_files = sorted(corpus_files())
+subprocess.run(["xargs", "-0", "cat"], input=b"".join(os.fsencode(p) + b"\0" for p in all_files),
+               stdout=subprocess.DEVNULL, check=True)
+
+def run_once(command, env=None, ok_codes=(0,), output=os.devnull):
+    """Wall seconds, CPU seconds and peak RSS (KiB) of one run, its children included. GNU time
+    starts the command: a child of this script would carry the script's own peak RSS with it."""
+    usage = os.path.join(tmp, "usage.txt")
+    with open(os.path.join(tmp, "stderr.txt"), "w+b") as errors, open(output, "wb") as out:
+        start = time.monotonic()
+        code = subprocess.run(["/usr/bin/time", "-o", usage, "-f", "%U %S %M"] + command,
+                              env=env, stdout=out, stderr=errors).returncode
+        wall = time.monotonic() - start
+        if code not in ok_codes:
+            errors.seek(0)
+            sys.exit("%s ended with %d:\n%s" % (command[0], code, errors.read().decode(errors="replace")))
+    with open(usage) as f:
+        user, system, rss = f.read().split()[-3:]
+    return wall, float(user) + float(system), int(rss)
+
+def best(command, **kwargs):
+    run_once(command, **kwargs)
+    results = [run_once(command, **kwargs) for _ in range(runs)]
+    return min(r[0] for r in results), min(r[1] for r in results), max(r[2] for r in results)
+
+report = os.path.join(tmp, "r.json")
+env = dict(os.environ)
+env.pop("NOXWATCH_WINDOWS", None)
+env.pop("NOXWATCH_ANSWERS", None)
+env.update(NOXWATCH_DRIVES="F=fixed:" + corpus,
+           NOXWATCH_REGISTRY=os.path.join(tmp, "registry.sqlite3"),
+           XDG_RUNTIME_DIR=os.path.join(tmp, "run"),
+           XDG_STATE_HOME=os.path.join(tmp, "state"))
+os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
+os.mkdir(env["XDG_STATE_HOME"])
+
+ours = best([program, "/s", "/a", "/report", report], env=env)
+with open(report) as f:
+    counters = json.load(f)["counters"]
+md5sum = best(["xargs", "-0", "-a", examined_list, "md5sum"])
+clam_out = os.path.join(tmp, "clamscan.out")
+# clamscan ends with 1 when it found something: the database names a few corpus files.
+clam = best(["clamscan", "-r", "--no-summary", "-d", os.path.join(tmp, "bench.hdb"), corpus],
+            ok_codes=(0, 1), output=clam_out)
+with open(clam_out) as f:
+    clam_hits = sum(1 for line in f if line.rstrip().endswith(" FOUND"))
+
+mb = examined_bytes / 1e6
+def line(name, result):
+    wall, cpu, rss = result
+    print("%-9s %8.2f s wall %8.2f s CPU %8.0f MB/s %8.1f MiB peak" % (name, wall, cpu, mb / wall, rss / 1024))
+
+print("corpus: %d files in %d folders (depth up to %d), %.0f MB in all; %d PE images"
+      % (facts["files"], facts["folders"], facts["max_depth"], facts["total_bytes"] / 1e6, facts["pe_files"]))
+print("examined: %d files, %.0f MB (median %d bytes); best of %d runs, warm cache; MB/s over the examined bytes"
+      % (len(examined), mb, facts["median_examined_size"], runs))
+line("noxwatch", ours)
+line("md5sum", md5sum)
+line("clamscan", clam)
+md5_ratio, clam_ratio = md5sum[0] / ours[0], clam[0] / ours[0]
+print("noxwatch / md5sum    %.2fx (CPU %.2fx)  target >= 0.85x: %s"
+      % (md5_ratio, md5sum[1] / ours[1], "met" if md5_ratio >= 0.85 else "NOT met"))
+print("noxwatch / clamscan  %.2fx (CPU %.2fx)  target >= 8x: %s"
+      % (clam_ratio, clam[1] / ours[1], "met" if clam_ratio >= 8 else "NOT met"))
+print("noxwatch peak memory %.1f MiB  target < 32 MiB: %s" % (ours[2] / 1024, "met" if ours[2] < 32 * 1024 else "NOT met"))
+scanned = counters.get("scanned")
+print("report: scanned %s, found %s; %s" % (scanned, counters.get("found"),
+      "equals the examined count" if scanned == len(examined) else "DIFFERS from the examined count %d" % len(examined)))
+print("clamscan hits: %d of %d in its database" % (clam_hits, facts["hdb_hits"]))
+left = sum(1 for _ in corpus_files())
+if left != facts["files"]:
+    print("WARNING: the corpus holds %d files after the runs instead of %d" % (left, facts["files"]))
+PY
