@@ -1,39 +1,188 @@
+// The root sweep, the deep walk and the folder checks of the removable-drive disinfection.
 #include "clean/usb_drive_cleaner.h"
 
+#include <cwctype>
+
+#include "clean/autorun_analyzer.h"
+#include "detect/fingerprints.h"
+#include "fs/backup.h"
 #include "scan/scan_engine.h"
+#include "scan/scan_flags.h"
+#include "scan/threat_kind.h"
+#include "sys/clock.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
+#include "sys/last_error.h"
 #include "sys/path_rules.h"
 
 namespace nox {
+namespace {
+
+constexpr std::int32_t kRemovable = 2;
+constexpr std::int32_t kFixed = 3;
+// The folder checks build their names in buffers of this many characters.
+constexpr std::size_t kFolderPathLimit = 512;
+
+// The documents a worm hides on removable drives, found anywhere in the lower-cased path.
+constexpr std::wstring_view kDocumentExtensions[] = {
+    L".doc", L".corvane", L".txt", L".exe", L".ppt", L".xls", L".rar", L".zip", L".gif", L".jpeg", L".jpg", L".bmp",
+};
+
+bool HasAttribute(std::uint32_t attributes, std::uint32_t bit) { return (attributes & bit) != 0; }
+
+bool IsLink(std::uint32_t attributes) {
+  return attributes != sys::kInvalidAttributes && HasAttribute(attributes, sys::kAttrReparsePoint);
+}
+
+std::wstring LowerCase(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
+  return text;
+}
+
+bool NamesDocument(const std::wstring& lower_path) {
+  for (std::wstring_view extension : kDocumentExtensions) {
+    if (lower_path.find(extension) != std::wstring::npos) return true;
+  }
+  return false;
+}
+
+// The listing ended at its end rather than on an error.
+bool ListedToEnd() { return sys::LastError() == win32_error::kNoMoreFiles; }
+
+}  // namespace
+
+Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
+  Status result = kFail;
+  for (const DriveEntry& drive : drives) {
+    sys::DirectoryListing listing;
+    if (Failed(listing.Open(drive.root + L"*.*"))) return result;
+    const bool removable = drive.type == kRemovable;
+    if (removable) {
+      // An autorun.inf that stays (a folder, such as an earlier immunisation) is left alone.
+      const std::wstring autorun = drive.root + L"autorun.inf";
+      if (!IsLink(sys::GetAttributes(autorun))) {
+        if (sys::PathExists(autorun)) owner_->DeleteThreatFile(autorun, kKindAutorun);
+        if (!sys::PathExists(autorun)) owner_->system_repair().ImmunisePath(autorun);
+      }
+    }
+    sys::FindData entry;
+    while (listing.Next(&entry)) {
+      if (owner_->IsStopRequested()) return kFail;
+      if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
+      std::wstring path = drive.root + entry.name;
+      if (path.size() > kMaxPath) continue;
+      if (HasAttribute(entry.attributes, sys::kAttrDirectory)) {
+        // The fixed-drive type makes a companion's removal also show the folder again.
+        if (HasAttribute(entry.attributes, sys::kAttrHidden)) CheckFakeFolderExecutables(&path, kFixed);
+        CheckFolderCompanions(path);
+      } else if (EqualsNoCase(entry.name, L"autorun.inf")) {
+        if (!removable) owner_->autorun_analyzer().Analyse(path);
+      } else if (removable && EqualsNoCase(entry.name, L"Recycled.exe")) {
+        RemoveRecycledExe(path);
+      } else {
+        owner_->file_scanner().CheckFile(path);
+      }
+    }
+    if (!ListedToEnd()) return kFail;
+    result = kOk;
+  }
+  return result;
+}
+
+// Known by its name alone: no signature needed, and no process is ended for it.
+void UsbDriveCleaner::RemoveRecycledExe(const std::wstring& path) {
+  std::uint32_t crc = 0;
+  Crc32OfFile(path.c_str(), &crc);
+  const wchar_t* md5 = nullptr;
+  Md5TextOfFile(path.c_str(), &md5, kFingerprintLimit, 0);
+  const std::wstring md5_text = md5 != nullptr ? md5 : L"";
+  owner_->IncScanned();
+  owner_->IncFound();
+  if (g_read_only_scan) return;
+  owner_->file_scanner().Remove(path, kKindAutorun, md5_text, crc, true);
+}
 
 Status UsbDriveCleaner::ScanDrives(const DriveList& drives) {
   Status result = kFail;
   for (const DriveEntry& drive : drives) {
-    result = WalkFolder(drive.root);
+    result = WalkFolder(drive.root, drive.type);
     if (Failed(result) && owner_->IsStopRequested()) break;
   }
   return result;
 }
 
-Status UsbDriveCleaner::WalkFolder(const std::wstring& folder) {
+Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, std::int32_t drive_type) {
+  return WalkFolderAt(folder, drive_type, 1);
+}
+
+Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t drive_type, int level) {
+  std::wstring backup_folder;
+  GetBackupFolder(&backup_folder);
   sys::DirectoryListing listing;
-  const Status opened = listing.Open(JoinPath(folder, L"*"));
-  if (Failed(opened)) return opened;
+  if (Failed(listing.Open(folder + L"*.*"))) return kFail;
   sys::FindData entry;
   while (listing.Next(&entry)) {
     if (owner_->IsStopRequested()) return kFail;
-    // Links and junctions may lead off the drive or back into it: never followed.
-    if (entry.attributes & sys::kAttrReparsePoint) continue;
-    const std::wstring path = JoinPath(folder, entry.name);
-    if (path.size() >= kMaxPath) continue;
-    if (entry.attributes & sys::kAttrDirectory) {
-      if (Failed(WalkFolder(path)) && owner_->IsStopRequested()) return kFail;
-    } else {
-      owner_->file_scanner().CheckFile(path);
+    if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
+    if (folder.size() + entry.name.size() > kMaxPath) continue;
+    std::wstring path = LowerCase(folder + entry.name);
+    const bool hidden = HasAttribute(entry.attributes, sys::kAttrHidden);
+    const bool is_folder = HasAttribute(entry.attributes, sys::kAttrDirectory);
+    if (drive_type == kRemovable && hidden && (is_folder || NamesDocument(path))) {
+      owner_->IncRepaired();
+      sys::SetAttributes(path, sys::kAttrNormal);
     }
+    if (!is_folder) {
+      if (level != 1) owner_->file_scanner().CheckFile(path);
+      continue;
+    }
+    if (EqualsNoCase(path, backup_folder)) continue;
+    if (hidden) CheckFakeFolderExecutables(&path, drive_type);
+    CheckFolderCompanions(path);
+    // The listing goes on whatever happens below, unless the user asked to stop.
+    if (Failed(WalkFolderAt(path + L'\\', drive_type, level + 1)) && owner_->IsStopRequested()) return kFail;
   }
-  return kOk;
+  return ListedToEnd() ? kOk : kFail;
+}
+
+Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type) {
+  if (folder->size() > kFolderPathLimit) return kFail;
+  UndisguiseFolder(folder);
+  const std::wstring candidates[] = {
+      *folder + L".exe",
+      *folder + L".scr",
+      *folder + std::wstring(kDisguiseSpaces, L' ') + L"AI_Boy.exe",
+  };
+  Status result = kFail;
+  for (const std::wstring& candidate : candidates) {
+    result = owner_->file_scanner().RemoveCompanionExecutable(candidate);
+    if (result == kOk) owner_->file_scanner().UnhideAfterCompanion(*folder, drive_type);
+  }
+  return result;
+}
+
+Status UsbDriveCleaner::UndisguiseFolder(std::wstring* folder) {
+  const std::size_t at = FindNoCase(*folder, kFolderDisguise);
+  if (at == std::wstring::npos || at == 0 || at > kMaxPath) return kFail;
+  const std::wstring undisguised = folder->substr(0, at);
+  // Named as a folder: a backslash at the end (the dot before it falls away).
+  const std::wstring from = *folder + L".\\";
+  if (Succeeded(sys::MoveFileTo(from, undisguised, false))) {
+    *folder = undisguised;
+    return kOk;
+  }
+  // The name is taken, usually by the folder the worm copied: ours moves aside to a new name,
+  // and the checks and the walk go on with the name the user knows.
+  sys::MoveFileTo(from, undisguised + L"_" + std::to_wstring(sys::TickCount()), false);
+  *folder = undisguised;
+  return kFail;
+}
+
+Status UsbDriveCleaner::CheckFolderCompanions(const std::wstring& folder) {
+  FileScanner& scanner = owner_->file_scanner();
+  scanner.RemoveCompanionExecutable(folder + L"\\usp10.dll");
+  scanner.RemoveCompanionExecutable(folder + L"\\ws2help.dll");
+  return scanner.CheckDesktopIni(folder + L"\\Desktop.ini");
 }
 
 }  // namespace nox

@@ -1,7 +1,12 @@
-// Substitute for the root sweep and the deep drive walk, until the disinfection change
-// replaces it: sweeps nothing, and hands every file of each drive to the file check.
+// The removable-drive disinfection: the sweep of drive roots (autorun.inf, "Recycled.exe",
+// top-level folders and files) and the deep walk of whole drives that removes the executables
+// dressed as the user's folders and makes the folders and documents a worm hid visible again.
+// Links and junctions are never followed, checked, changed or removed: they could lead off
+// the drive or round in a circle.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "fs/drive_enumerator.h"
@@ -11,17 +16,45 @@ namespace nox {
 
 class ScanEngine;
 
+// What a worm appends to a folder's name to dress the folder as a program: ".exe", 94 spaces
+// that push the rest out of sight, and its mark.
+inline constexpr std::size_t kDisguiseSpaces = 94;
+inline const std::wstring kFolderDisguise = L".exe" + std::wstring(kDisguiseSpaces, L' ') + L"AI_Boy";
+
 class UsbDriveCleaner {
  public:
   void SetOwner(ScanEngine* owner) { owner_ = owner; }
 
-  Status SweepRoots(const DriveList&) { return kOk; }
-  // kFail for an empty list; else the result of the last drive walked. A walk ended by a stop
-  // request skips the remaining drives.
+  // The top level of every root in order: on removable drives (type 2) the autorun.inf is
+  // deleted and the root immunised, and "Recycled.exe" is removed; elsewhere an autorun.inf
+  // goes to the autorun analysis. Folders get the folder checks, other files the file check.
+  // kFail for an empty list, a stop request, the first root unlistable or a listing that
+  // ends in error; else kOk (a later unlistable root ends the sweep with the result so far).
+  Status SweepRoots(const DriveList& drives);
+  // WalkFolder over each root in order. kFail for an empty list; else the result of the last
+  // drive walked. A walk ended by a stop request skips the remaining drives.
   Status ScanDrives(const DriveList& drives);
+  // Walks `folder` (ending in a backslash) and everything below it, with lower-cased paths:
+  // on removable drives hidden folders and documents become visible; files below the top
+  // level get the file check; folders other than the backup folder get the folder checks.
+  // kFail when the folder cannot be listed, its listing ends in error or a stop was requested.
+  Status WalkFolder(const std::wstring& folder, std::int32_t drive_type);
+
+  // Undisguises `*folder`, then removes the executables named after it (".exe", ".scr", the
+  // padded "AI_Boy.exe"); each removal makes a hidden folder on a fixed drive visible. The
+  // last removal's result, or kFail for a path of more than 512 characters.
+  Status CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type);
+  // A folder named with the disguise gets its name back: kOk, with `*folder` the new name.
+  // When that name is taken it is moved to the name with a tick-count suffix instead, and
+  // `*folder` still becomes the name without it: kFail. kFail, changing nothing, without the
+  // disguise (or with it at the start or beyond 260 characters).
+  Status UndisguiseFolder(std::wstring* folder);
+  // Removes the companion DLLs inside `folder`, then checks its Desktop.ini; the latter's result.
+  Status CheckFolderCompanions(const std::wstring& folder);
 
  private:
-  Status WalkFolder(const std::wstring& folder);
+  Status WalkFolderAt(const std::wstring& folder, std::int32_t drive_type, int level);
+  void RemoveRecycledExe(const std::wstring& path);
 
   ScanEngine* owner_ = nullptr;
 };

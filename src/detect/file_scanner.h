@@ -16,6 +16,9 @@ namespace nox {
 
 class ScanEngine;
 
+// The folder checks' answer for an item that is absent or must not be touched.
+inline constexpr Status kAbsentOrProtected = 3;
+
 class FileScanner {
  public:
   // Loads the CRC set from resource 213. kFail when the resource is missing or empty (the set
@@ -42,13 +45,29 @@ class FileScanner {
   // 1,025 or more than 3,145,727 bytes are neither examined nor counted (file_check.cpp).
   void CheckFile(const std::wstring& path);
 
+  // The worm companions beside or inside a folder (companion_checks.cpp). None of them consults
+  // the read-only scan or ends a process. A removal is counted as a heuristic finding and
+  // logged as kKindCompanion.
+  // kAbsentOrProtected when `path` holds a protected fragment (compared as it stands), is a
+  // link or does not exist; kFail when it is not a PE image; kOk when it was removed (deleted
+  // now or at the next start).
+  Status RemoveCompanionExecutable(const std::wstring& path);
+  // On fixed drives (type 3) a hidden `folder` becomes visible (attributes normal) and counts
+  // as repaired: kFail then, and for every other drive type; kOk when it is not hidden.
+  Status UnhideAfterCompanion(const std::wstring& folder, std::int32_t drive_type);
+  // A Desktop.ini of 31 to 1,023 bytes holding "iconfile=recycle.exe" (in any case) is removed:
+  // kOk. kAbsentOrProtected when it does not exist or is a link; kFail otherwise.
+  Status CheckDesktopIni(const std::wstring& path);
+
+  // Deletes now or at the next start, with a backup; counts, lists and (when `logged`) logs it.
+  // Also the removal of the root sweep's "Recycled.exe".
+  void Remove(const std::wstring& path, ThreatKind kind, const std::wstring& md5, std::uint32_t crc, bool logged);
+
  private:
   // The end of a check that found a threat of kind 0, 1 or 8: counted, its process ended, then
   // removed unless the scan is read-only.
   void RemoveThreat(const std::wstring& path, ThreatKind kind, bool executable, const std::wstring& md5,
                     std::uint32_t crc);
-  // Deletes now or at the next start, with a backup; counts, lists and (when `logged`) logs it.
-  void Remove(const std::wstring& path, ThreatKind kind, const std::wstring& md5, std::uint32_t crc, bool logged);
 
   ScanEngine* owner_ = nullptr;
   std::vector<std::uint32_t> crc_set_;

@@ -99,6 +99,8 @@ class ScanEngine {
   const FileScanner& file_scanner() const { return file_scanner_; }
   // For the walkers, which hand every file to its CheckFile.
   FileScanner& file_scanner() { return file_scanner_; }
+  SystemRepair& system_repair() { return system_repair_; }
+  AutorunAnalyzer& autorun_analyzer() { return autorun_analyzer_; }
 
  private:
   Status Add(std::size_t index, std::int32_t n);
