@@ -64,7 +64,9 @@ class ProgramTest(unittest.TestCase):
             data = json.load(source)
         self.assertEqual(data["mode"], 0)
         self.assertEqual(data["drives"], [{"root": "E:\\", "type": 2}])
-        self.assertEqual(data["counters"]["scanned"], 3)
+        # A quick scan sweeps the roots of all drives, then those of the removable drives
+        # again, so the root file a.txt is checked twice and the two in docs once each.
+        self.assertEqual(data["counters"]["scanned"], 4)
         self.assertEqual(data["removals"], [])
         self.assertFalse(os.path.exists(report + ".tmp"))
 
