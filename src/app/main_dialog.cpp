@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/os_class.h"
+#include "sys/os_class.h"
 #include "app/process_state.h"
 #include "app/page_notices.h"
 #include "app/scan_followup.h"
@@ -74,7 +74,7 @@ void CMainDlg::OnInitDialog() {
 }
 
 void CMainDlg::OnPageReady() {
-  g_state.os_class = GetOsClass();
+  g_state.os_class = sys::GetOsClass();
   host_.NotifyPage(L"LiOther_Btn", ProcessLog().HasContent() ? L"1" : L"0", L"");
   const AutoRequest request = g_state.auto_request;
   if (request != AutoRequest::kNone) {
@@ -149,7 +149,7 @@ void CMainDlg::OnClose() {
 }
 
 bool CMainDlg::WaitForSecurityService() {
-  if (FindProcessByName(kRescueSecurityProcess) != 0 || g_state.os_class != kOsWindowsXp) return true;
+  if (FindProcessByName(kRescueSecurityProcess) != 0 || g_state.os_class != sys::kOsWindowsXp) return true;
   // On Windows XP the program stays until the rescue tool's service runs; a later start of
   // the program sets the restore event and so ends the waits early.
   for (int attempt = 0; attempt < kSecurityServiceWaits; ++attempt) {

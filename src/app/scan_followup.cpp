@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/os_class.h"
+#include "sys/os_class.h"
 #include "app/process_state.h"
 #include "repair/process_termination.h"
 #include "repair/rescue_tool.h"
@@ -49,7 +49,7 @@ void AskAfterScan(const ScanCounters& c, int os_class) {
 
   const std::int32_t found = c[kCounterFound];
   const std::int32_t heuristic = c[kCounterHeuristic];
-  if (FindProcessByName(kRescueSecurityProcess) != 0 && os_class == kOsWindowsXp) {
+  if (FindProcessByName(kRescueSecurityProcess) != 0 && os_class == sys::kOsWindowsXp) {
     if (found - heuristic > 0 || heuristic > 0) {
       sys::StartProgram(security_program, {}, true);
     } else {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/os_class.h"
+#include "sys/os_class.h"
 #include "app/process_state.h"
 #include "sys/clock.h"
 
@@ -23,7 +23,7 @@ void StartupTask::StartStartupThread() {
 
 void StartupTask::Run(Shared& shared) {
   if (shared.stop) return;
-  g_state.os_class = GetOsClass();
+  g_state.os_class = sys::GetOsClass();
 }
 
 void StartupTask::StopStartupThread() {

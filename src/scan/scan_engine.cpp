@@ -5,6 +5,7 @@
 #include "settings/usb_write_protection.h"
 #include "sys/clock.h"
 #include "sys/file_manager.h"
+#include "sys/os_class.h"
 #include "sys/program_start.h"
 #include "sys/prompts.h"
 
@@ -201,11 +202,12 @@ Status ScanEngine::OpenRemovableDrives() {
 
 Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   const std::int32_t found_before = counters_[kCounterFound];
-  const bool write_protected = IsUsbReadOnly();
+  const int os_class = sys::GetOsClass();
+  const bool write_protected = IsUsbReadOnly(os_class);
   if (open && write_protected) {
     g_read_only_scan = true;
     if (AskYes(kReadOnlyQuestion, kUsbModeCaption)) {
-      ApplyUsbReadOnly(0);
+      ApplyUsbReadOnly(0, os_class);
       ShowWarning(kReadOnlyCancelledText, kUsbModeCaption);
       g_read_only_scan = false;
       g_replug_required = true;
@@ -219,7 +221,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   // Detections on a write-protected drive could not be deleted: offer to lift the protection.
   if (write_protected && counters_[kCounterFound] != found_before && counters_[kCounterDeleted] == found_before &&
       AskYes(kVirusFoundReadOnlyQuestion, kVirusFoundCaption)) {
-    ApplyUsbReadOnly(0);
+    ApplyUsbReadOnly(0, os_class);
     g_read_only_scan = false;
     g_replug_required = true;
     return r;

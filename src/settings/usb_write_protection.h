@@ -1,5 +1,7 @@
-// Substitute for the machine-wide write protection of removable drives, until the settings
-// change replaces it: drives are never write-protected and switching changes nothing.
+// The machine-wide write protection of removable drives as one switch, with the Windows
+// version rule in one place: on Windows 6.x (`os_class` 2) the policy "Deny_Write" decides
+// when it is 1 and "WriteProtect" is the fallback; elsewhere only "WriteProtect" counts.
+// Writes on Windows 6.x set both.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,9 @@
 
 namespace nox {
 
-inline bool IsUsbReadOnly() { return false; }
-inline Status ApplyUsbReadOnly(std::uint32_t) { return kOk; }
+// True exactly when the value read is 1.
+bool IsUsbReadOnly(int os_class);
+// Sets the switch to `value` (1 protected, 0 normal); the status of the deciding write.
+Status ApplyUsbReadOnly(std::uint32_t value, int os_class);
 
 }  // namespace nox

@@ -1,6 +1,6 @@
-#include "app/os_class.h"
+#include "sys/os_class.h"
 
-namespace nox::app {
+namespace nox::sys {
 
 int OsClassOf(const sys::OsVersion& version) {
   constexpr std::uint32_t kWin32Nt = 2;
@@ -15,4 +15,4 @@ int GetOsClass() {
   return sys::ReadOsVersion(&version) ? OsClassOf(version) : kOsOther;
 }
 
-}  // namespace nox::app
+}  // namespace nox::sys

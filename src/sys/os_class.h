@@ -1,9 +1,10 @@
-// The Windows version class that other parts of the program consult.
+// The Windows version class that the window, the follow-up questions and the write
+// protection consult.
 #pragma once
 
 #include "sys/os_version.h"
 
-namespace nox::app {
+namespace nox::sys {
 
 inline constexpr int kOsOther = 0;
 inline constexpr int kOsWindowsXp = 1;
@@ -13,4 +14,4 @@ inline constexpr int kOsWindows6 = 2;
 int OsClassOf(const sys::OsVersion& version);
 int GetOsClass();
 
-}  // namespace nox::app
+}  // namespace nox::sys

@@ -1,8 +1,8 @@
-#include "app/os_class.h"
+#include "sys/os_class.h"
 
 #include <gtest/gtest.h>
 
-namespace nox::app {
+namespace nox::sys {
 namespace {
 
 TEST(OsClass, VersionTable) {
@@ -20,4 +20,4 @@ TEST(OsClass, VersionTable) {
 }
 
 }  // namespace
-}  // namespace nox::app
+}  // namespace nox::sys
