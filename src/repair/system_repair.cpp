@@ -5,6 +5,7 @@ namespace nox {
 
 Status SystemRepair::RepairSystem() {
   RepairDelphi();
+  RepairMachineNamedWorm();
   return kOk;
 }
 

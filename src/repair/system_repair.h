@@ -1,6 +1,6 @@
-// The system repair collaborator. RepairSystem runs the Delphi repair (repair/delphi_repair.cpp);
-// the repair of the worm that names itself after the machine is not part of it yet.
-// Immunisation and tree listing live in clean/immunisation.cpp.
+// The system repair collaborator. RepairSystem runs the Delphi repair (repair/delphi_repair.cpp)
+// and then the repair of the worm that names itself after the machine
+// (repair/machine_named_worm.cpp). Immunisation and tree listing live in clean/immunisation.cpp.
 #pragma once
 
 #include <string>
@@ -20,6 +20,11 @@ class SystemRepair {
   // Repairs every Delphi installation the registry lists and leaves the last one's result in
   // g_delphi_repair_status (unchanged when there is none); always kOk.
   Status RepairDelphi();
+  // Ends the machine-named worm's processes and removes its files (kind 6), Startup shortcuts
+  // and Run values, then immunises the paths of its files. The system32 steps and the Run
+  // values need the Windows folder, the shortcuts the profile folder: each is skipped where
+  // its folder is unknown (Linux without a Windows installation named). Always kOk.
+  Status RepairMachineNamedWorm();
 
   // Makes `path` an immunisation folder (see clean/immunisation.h) and counts it with the
   // owner. kFail when it already is a folder or its "con" folder could not be made.

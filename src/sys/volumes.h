@@ -29,6 +29,11 @@ int DriveTypeOf(const std::wstring& root);
 Status GetVolumeFileSystem(const std::wstring& root, std::wstring* name);
 Status GetDiskGeometry(const std::wstring& root, std::uint32_t* sectors_per_cluster, std::uint32_t* bytes_per_sector);
 
+// Whether `path` lies on a drive that LogicalDriveRoots can list. Always true on Windows; on
+// Linux false for host paths outside every mapped drive (the reserved letter), which hold the
+// Linux system's own files and are never walked.
+bool IsOnListedDrive(const std::wstring& path);
+
 // Empty when the drive configuration is usable; otherwise a message naming the bad entry.
 // The Windows build has no such configuration.
 std::string DriveConfigurationError();

@@ -127,6 +127,12 @@ Status GetDiskGeometry(const std::wstring& root, std::uint32_t* sectors_per_clus
   return kOk;
 }
 
+bool IsOnListedDrive(const std::wstring& path) {
+  const wchar_t letter = DriveLetterOf(path);
+  if (letter == 0 || letter == posix::kHostRootLetter) return false;
+  return posix::FindDrive(*posix::CurrentDriveMap(), letter) != nullptr;
+}
+
 std::string DriveConfigurationError() { return posix::CurrentDriveMap()->error; }
 
 }  // namespace nox::sys

@@ -66,6 +66,9 @@ Status GetDiskGeometry(const std::wstring& root, std::uint32_t* sectors_per_clus
   return kOk;
 }
 
+// Every file a Windows program can reach by a drive path is on a drive of the system's.
+bool IsOnListedDrive(const std::wstring&) { return true; }
+
 std::string DriveConfigurationError() { return {}; }
 
 }  // namespace nox::sys

@@ -1,0 +1,106 @@
+// The machine-named worm: its names from the disk identity number, and its removal from the
+// Windows installation (processes, system32 files, Startup shortcuts, Run values) with the
+// immunisation of the places it writes its files to.
+#include "repair/machine_named_worm.h"
+
+#include <vector>
+
+#include "detect/fingerprints.h"
+#include "repair/disk_identity.h"
+#include "repair/process_termination.h"
+#include "repair/system_repair.h"
+#include "scan/scan_engine.h"
+#include "scan/threat_kind.h"
+#include "sys/codepage.h"
+#include "sys/files.h"
+#include "sys/special_folders.h"
+#include "sys/system_paths.h"
+
+namespace nox {
+namespace {
+
+constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+// Start Menu\Programs\Startup as the Chinese Windows profile names it.
+constexpr wchar_t kStartupFolder[] = L"「开始」菜单\\程序\\启动\\";
+// The worm also drops a shortcut named with three ideographic spaces.
+constexpr wchar_t kBlankShortcutName[] = L"\u3000\u3000\u3000";
+
+std::wstring Md5TextOf(const std::wstring& text) {
+  return sys::AnsiToWide(Md5TextOfString(sys::WideToAnsi(text).c_str(), 32));
+}
+
+std::wstring WithBackslash(std::wstring folder) {
+  if (folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
+}  // namespace
+
+MachineWormNames DeriveMachineWormNames(const std::wstring& identity) {
+  MachineWormNames names;
+  names.d1 = Md5TextOf(identity);
+  names.d2 = Md5TextOf(names.d1);
+  names.d3 = Md5TextOf(names.d2);
+  names.d4 = Md5TextOf(names.d3);
+  names.n1 = names.d1.substr(2, 6);
+  names.n2 = names.d1.substr(13, 6);
+  names.n3 = names.d1.substr(20, 6);
+  names.n4 = names.d1.substr(0, 8);
+  names.n5 = names.d2.substr(0, 6);
+  names.n6 = names.d3.substr(0, 6);
+  names.n7 = names.d4.substr(0, 6);
+  return names;
+}
+
+bool DeleteRegistryValue(const std::wstring& name, sys::RegistryRoot root, const std::wstring& subkey) {
+  sys::RegistryKey key;
+  if (Failed(sys::RegistryKey::Open(root, subkey, true, &key))) return false;
+  return Succeeded(key.DeleteValue(name));
+}
+
+Status SystemRepair::RepairMachineNamedWorm() {
+  const MachineWormNames names = DeriveMachineWormNames(GetDiskIdentityNumber());
+  const std::wstring n1_exe = names.n1 + L".exe";
+  const std::wstring xp_exe = L"xp-" + names.n4 + L".exe";
+  const std::wstring n5_exe = names.n5 + L".exe";
+  KillProcessByPath(n1_exe);
+  KillProcessByPath(xp_exe);
+  KillProcessByPath(n5_exe);
+
+  // Without a Windows folder (Linux with no installation named) there is nothing of the
+  // system's to repair, and paths built from an empty folder would land somewhere else.
+  std::wstring windows;
+  const bool have_windows = Succeeded(sys::GetWindowsFolder(&windows)) && !windows.empty();
+  if (have_windows) {
+    const std::wstring system = WithBackslash(windows) + L"system32\\";
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> folders;
+    for (const std::wstring* folder : {&names.n2, &names.n3, &names.n6, &names.n7}) {
+      ListTree(system + *folder, &files, &folders);
+    }
+    owner_->DeleteThreatFile(system + xp_exe, kKindSystemRepair);
+    for (const std::wstring& file : files) owner_->DeleteThreatFile(file, kKindSystemRepair);
+    ImmunisePath(system + xp_exe);
+    ImmunisePath(system + names.n2 + L"\\" + n1_exe);
+    ImmunisePath(system + names.n6 + L"\\" + n5_exe);
+  }
+
+  std::wstring profile;
+  if (Succeeded(sys::GetSpecialFolder(sys::SpecialFolder::kProfile, &profile)) && !profile.empty()) {
+    const std::wstring startup = WithBackslash(profile) + kStartupFolder;
+    for (const std::wstring& name : {names.n1, names.n5, std::wstring(kBlankShortcutName)}) {
+      if (!sys::PathExists(profile)) break;
+      owner_->DeleteThreatFile(startup + name + L".lnk", kKindSystemRepair);
+    }
+  }
+
+  // On Linux the registry store stands for the named installation's registry.
+  if (have_windows) {
+    for (const std::wstring& value : {names.n1, L"xp-" + names.n4, names.n5}) {
+      DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey);
+    }
+  }
+  return kOk;
+}
+
+}  // namespace nox

@@ -1,0 +1,247 @@
+// The process scan and its folder sweep on real folders of the removable test drive: which
+// files reach the file check (told by a test content made known-bad, or by the scanned
+// counter), the backup folder, stop requests, and real processes started from copies of the
+// sleeper program built beside the tests.
+#include "repair/process_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "clean/immunisation.h"
+#include "detect/fingerprints.h"
+#include "fs/backup.h"
+#include "repair/process_termination.h"
+#include "scan/scan_engine.h"
+#include "scan/scan_flags.h"
+#include "support/temp_folder.h"
+#include "support/test_environment.h"
+#include "sys/clock.h"
+#include "sys/files.h"
+#include "sys/path_rules.h"
+#include "sys/processes.h"
+#include "sys/program_start.h"
+#include "sys/system_paths.h"
+#include "sys/volumes.h"
+
+namespace nox {
+namespace {
+
+class FolderSweepTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    engine_.file_scanner().SetOwner(&engine_);
+    engine_.file_scanner().AddCrc(
+        Crc32(0, reinterpret_cast<const std::uint8_t*>(threat_.data()), static_cast<std::int32_t>(threat_.size())));
+    scanner_.SetOwner(&engine_);
+  }
+  void TearDown() override { g_read_only_scan = false; }
+
+  // A file of the test's known-bad content at `path`, its folders made as needed.
+  std::wstring MakeThreat(const std::wstring& path) { return MakeFile(path, threat_); }
+  // A clean file inside the check's size window.
+  std::wstring MakeClean(const std::wstring& path) { return MakeFile(path, std::string(2000, 'c')); }
+  static std::wstring MakeFile(const std::wstring& path, const std::string& content) {
+    std::wstring folder(ParentPart(path));
+    CreateFolderChain(&folder, false);
+    EXPECT_TRUE(test::WriteTestFile(path, content));
+    return path;
+  }
+
+  std::int32_t Counter(std::size_t index) const {
+    ScanCounters counters{};
+    engine_.GetCounters(&counters);
+    return counters[index];
+  }
+
+  // Unique to the run, so that no file of the system's own folders can match it.
+  const std::string threat_ = "noxwatch process scan test " + std::to_string(sys::TickCount()) + std::string(2000, 't');
+  test::TempFolder folder_{test::RemovableTestRoot()};
+  ScanEngine engine_;
+  ProcessScanner scanner_;
+};
+
+TEST_F(FolderSweepTest, FilesTwoLevelsDeepAreCheckedAndDeeperOnesAreNot) {
+  for (const std::wstring& given : {folder_ / L"plain", folder_ / L"slash\\"}) {
+    const std::wstring beside = MakeThreat(given + L"\\a.dat");
+    const std::wstring below = MakeThreat(given + L"\\sub\\b.dat");
+    const std::wstring deeper = MakeThreat(given + L"\\sub\\deeper\\c.dat");
+    std::wstring folder = given;
+
+    EXPECT_EQ(scanner_.SweepFolder(&folder), kOk);
+
+    EXPECT_EQ(folder.back(), L'\\');
+    EXPECT_FALSE(sys::PathExists(beside));
+    EXPECT_FALSE(sys::PathExists(below));
+    EXPECT_TRUE(sys::PathExists(deeper));
+  }
+  EXPECT_EQ(Counter(kCounterDeleted), 4);
+}
+
+TEST_F(FolderSweepTest, CheckFilesInFolderChecksOnlyTheFolderItself) {
+  MakeClean(folder_ / L"a.bin");
+  MakeClean(folder_ / L"b.bin");
+  MakeClean(folder_ / L"sub\\c.bin");
+  for (const std::wstring& given : {folder_.path(), folder_.path() + L"\\"}) {
+    std::wstring folder = given;
+    EXPECT_EQ(scanner_.CheckFilesInFolder(&folder), kOk);
+    EXPECT_EQ(folder, folder_.path() + L"\\");
+  }
+  EXPECT_EQ(Counter(kCounterScanned), 4);
+}
+
+TEST_F(FolderSweepTest, EmptyFolderGivesOkAndMissingFolderFails) {
+  std::wstring empty = folder_.path();
+  EXPECT_EQ(scanner_.SweepFolder(&empty), kOk);
+  EXPECT_EQ(scanner_.CheckFilesInFolder(&empty), kOk);
+  std::wstring missing = folder_ / L"missing";
+  EXPECT_EQ(scanner_.SweepFolder(&missing), kFail);
+  EXPECT_EQ(scanner_.CheckFilesInFolder(&missing), kFail);
+  EXPECT_EQ(Counter(kCounterScanned), 0);
+}
+
+// Only the folder beside the program holds its backups; a folder of that name elsewhere may
+// hold anything.
+TEST_F(FolderSweepTest, ProgramsBackupFolderIsSkippedButOtherBackFilesFoldersAreNot) {
+  std::wstring backup;
+  GetBackupFolder(&backup);
+  const std::wstring unique = L"noxsweep" + std::to_wstring(sys::TickCount()) + L".dat";
+  const std::wstring backed_up = MakeThreat(JoinPath(backup, unique));
+  const std::wstring beside_program = MakeThreat(JoinPath(ParentPart(backup), unique));
+  const std::wstring elsewhere = MakeThreat(folder_ / L"BackFiles\\x.dat");
+
+  std::wstring program_folder(ParentPart(backup));
+  scanner_.SweepFolder(&program_folder);
+  std::wstring folder = folder_.path();
+  EXPECT_EQ(scanner_.SweepFolder(&folder), kOk);
+
+  EXPECT_TRUE(sys::PathExists(backed_up));
+  std::vector<std::wstring> removed;
+  for (const RemovalRecord& r : engine_.GetRemovals()) removed.push_back(r.path);
+  EXPECT_EQ(removed, (std::vector<std::wstring>{beside_program, elsewhere}));
+  sys::RemoveFile(backed_up);
+  sys::RemoveFile(beside_program);
+}
+
+TEST_F(FolderSweepTest, StopRequestEndsBothWalksAtOnce) {
+  const std::wstring beside = MakeThreat(folder_ / L"a.dat");
+  const std::wstring below = MakeThreat(folder_ / L"sub\\b.dat");
+  engine_.RequestStop();
+  std::wstring folder = folder_.path();
+  EXPECT_EQ(scanner_.SweepFolder(&folder), kFail);
+  EXPECT_EQ(scanner_.CheckFilesInFolder(&folder), kFail);
+  EXPECT_TRUE(sys::PathExists(beside));
+  EXPECT_TRUE(sys::PathExists(below));
+  EXPECT_EQ(Counter(kCounterScanned), 0);
+}
+
+// Real processes: copies of the sleeper under names of the test's own, ended afterwards.
+class ProcessScanTest : public FolderSweepTest {
+ protected:
+  void SetUp() override {
+    FolderSweepTest::SetUp();
+    std::wstring program;
+    ASSERT_EQ(sys::GetProgramPath(&program), kOk);
+    sleeper_ = JoinPath(ParentPart(program), L"" NOX_TEST_SLEEPER_NAME);
+    ASSERT_TRUE(sys::PathExists(sleeper_)) << "the sleeper is built beside the tests";
+  }
+  void TearDown() override {
+    for (const std::wstring& path : started_) {
+      WaitFor([&] {
+        const std::uint32_t id = FindProcessByPath(path);
+        if (id != 0) sys::EndProcessIfImage(id, path);
+        return id == 0;
+      });
+    }
+    FolderSweepTest::TearDown();
+  }
+
+  // Polls for up to a minute: processes start on their own schedule; no speed is measured.
+  template <typename Predicate>
+  static bool WaitFor(Predicate done) {
+    for (int i = 0; i < 600; ++i) {
+      if (done()) return true;
+      sys::SleepMilliseconds(100);
+    }
+    return done();
+  }
+
+  // Starts a copy of the sleeper at `path`, with `tail` appended to its file (programs of
+  // both platforms ignore what follows their image); true once it runs.
+  bool Start(const std::wstring& path, const std::string& tail = {}) {
+    if (Failed(sys::CopyFileTo(sleeper_, path, true))) return false;
+    if (!tail.empty() && !test::WriteTestFile(path, test::ReadTestFile(path) + tail)) return false;
+    started_.push_back(path);
+    if (Failed(sys::StartProgram(path, {}, false))) return false;
+    return WaitFor([&] { return FindProcessByPath(path) != 0; });
+  }
+
+  std::wstring Unique(const wchar_t* name) const { return name + std::to_wstring(sys::TickCount()) + L".exe"; }
+
+  std::wstring sleeper_;
+  std::vector<std::wstring> started_;
+};
+
+// A read-only scan counts what it finds without removing it, so each walk shows.
+TEST_F(ProcessScanTest, EachProgramFolderIsSweptOncePerScan) {
+  const std::wstring beside = MakeThreat(folder_ / L"beside.dat");
+  const std::wstring below = MakeThreat(folder_ / L"sub\\below.dat");
+  const std::wstring deeper = MakeThreat(folder_ / L"sub\\deeper\\not.dat");
+  ASSERT_TRUE(Start(folder_ / Unique(L"noxscanone")));
+  ASSERT_TRUE(Start(folder_ / Unique(L"noxscantwo")));
+
+  g_read_only_scan = true;
+  EXPECT_EQ(scanner_.ScanProcesses(), kOk);
+  EXPECT_EQ(Counter(kCounterFound), 2);
+  EXPECT_EQ(scanner_.ScanProcesses(), kOk);
+  EXPECT_EQ(Counter(kCounterFound), 4);
+
+  g_read_only_scan = false;
+  EXPECT_EQ(scanner_.ScanProcesses(), kOk);
+  EXPECT_FALSE(sys::PathExists(beside));
+  EXPECT_FALSE(sys::PathExists(below));
+  EXPECT_TRUE(sys::PathExists(deeper));
+}
+
+TEST_F(ProcessScanTest, RunningImageThatIsAThreatIsChecked) {
+  // Unique content, so that the sleeper beside the tests, which a sweep may also see, differs.
+  const std::wstring path = folder_ / Unique(L"noxscanself");
+  ASSERT_TRUE(Start(path, threat_));
+  const std::string image = test::ReadTestFile(path);
+  engine_.file_scanner().AddCrc(
+      Crc32(0, reinterpret_cast<const std::uint8_t*>(image.data()), static_cast<std::int32_t>(image.size())));
+  g_read_only_scan = true;
+
+  EXPECT_EQ(scanner_.ScanProcesses(), kOk);
+
+  // The image is found as itself and once more by the sweep of its folder.
+  EXPECT_EQ(Counter(kCounterFound), 2);
+}
+
+TEST_F(ProcessScanTest, StopRequestChecksNothing) {
+  const std::wstring beside = MakeThreat(folder_ / L"beside.dat");
+  ASSERT_TRUE(Start(folder_ / Unique(L"noxscanstop")));
+  engine_.RequestStop();
+  scanner_.ScanProcesses();
+  EXPECT_TRUE(sys::PathExists(beside));
+  EXPECT_EQ(Counter(kCounterScanned), 0);
+}
+
+// On Linux a program outside every drive belongs to the host system, whose folders are never
+// walked. Windows and Wine have no such place.
+TEST_F(ProcessScanTest, ProgramOutsideEveryDriveIsNotWalked) {
+  test::TempFolder host;
+  if (sys::IsOnListedDrive(host.path())) GTEST_SKIP() << "the temporary folder is on a drive here";
+  const std::wstring beside = MakeThreat(host / L"beside.dat");
+  ASSERT_TRUE(Start(host / Unique(L"noxscanhost")));
+
+  EXPECT_EQ(scanner_.ScanProcesses(), kOk);
+
+  EXPECT_TRUE(sys::PathExists(beside));
+  EXPECT_TRUE(engine_.GetRemovals().empty());
+}
+
+}  // namespace
+}  // namespace nox
