@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "detect/folder_icon.h"
-#include "detect/pe_resources.h"
+#include "sys/pe_resources.h"
 
 namespace {
 
-std::size_t Visit(const nox::PeResourceTree& tree, const nox::PeResourceDirectory& dir) {
+std::size_t Visit(const nox::sys::PeResourceTree& tree, const nox::sys::PeResourceDirectory& dir) {
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < dir.size(); ++i) {
     const auto entry = tree.Entry(dir, i);
@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return m;
   }();
   const std::span<const std::uint8_t> file(data, size);
-  if (const auto tree = nox::PeResourceTree::Open(file)) {
+  if (const auto tree = nox::sys::PeResourceTree::Open(file)) {
     volatile std::size_t sink = Visit(*tree, tree->root());
     (void)sink;
-    tree->FindFirstOfType(nox::kRtVersion);
+    tree->FindFirstOfType(nox::sys::kRtVersion);
   }
   bool flagged = false;
   nox::IconCheck(matcher, L"E:\\folder.exe", file, flagged);

@@ -7,11 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "detect/pe_resources.h"
+#include "sys/pe_resources.h"
 #include "sys/resources.h"
 
 namespace nox {
 namespace {
+
+using sys::PeResourceData;
+using sys::PeResourceDirectory;
+using sys::PeResourceEntry;
+using sys::PeResourceTree;
 
 constexpr int kTableResourceId = 215;
 constexpr int kImagesResourceId = 214;
@@ -121,9 +126,9 @@ bool FolderIconMatcher::HasFolderIcon(std::span<const std::uint8_t> file) const 
   if (!tree) return false;
   const PeResourceDirectory& root = tree->root();
   if (root.id_count() == 0) return false;
-  const auto group_type = tree->FindId(root, kRtGroupIcon);
+  const auto group_type = tree->FindId(root, sys::kRtGroupIcon);
   if (!group_type) return false;
-  const auto icon_type = tree->FindId(root, kRtIcon);
+  const auto icon_type = tree->FindId(root, sys::kRtIcon);
   if (!icon_type) return false;
 
   // Only the first group counts: the one whose icon the shell shows for the file.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/pe_resources.h"
+#include "sys/pe_resources.h"
 #include "support/pe_writer.h"
 #include "sys/resources.h"
 
@@ -22,6 +22,8 @@ using test::PeFile;
 using test::PeIconImage;
 using test::PeWriter;
 using test::PutU32;
+using sys::PeResourceEntry;
+using sys::PeResourceTree;
 
 std::uint32_t U32At(std::span<const std::uint8_t> b, std::size_t at) {
   std::uint32_t v = 0;
@@ -270,7 +272,7 @@ TEST_F(FolderIconTest, GarbageAnywhereInTheFileNeverReadsOutsideIt) {
   }
   // Cut short, the file matches only once it holds the whole folder image and the group.
   const auto image = std::search(good.bytes.begin(), good.bytes.end(), folder_.begin(), folder_.end());
-  const auto group = PeResourceTree::Open(good.bytes)->FindFirstOfType(kRtGroupIcon);
+  const auto group = PeResourceTree::Open(good.bytes)->FindFirstOfType(sys::kRtGroupIcon);
   ASSERT_TRUE(group);
   const std::size_t needed = std::max(static_cast<std::size_t>(image - good.bytes.begin()) + folder_.size(),
                                       static_cast<std::size_t>(group->data() - good.bytes.data()) + group->size());

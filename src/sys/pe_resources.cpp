@@ -1,10 +1,10 @@
 // Offsets are added in 64 bits and compared against the buffer before every read, so no
 // stored value can wrap around or reach past the end.
-#include "detect/pe_resources.h"
+#include "sys/pe_resources.h"
 
 #include <algorithm>
 
-namespace nox {
+namespace nox::sys {
 namespace {
 
 constexpr std::uint16_t kDosMagic = 0x5A4D;         // "MZ"
@@ -152,4 +152,4 @@ std::optional<std::span<const std::uint8_t>> PeResourceTree::FindFirstOfType(std
   return Bytes(*data);
 }
 
-}  // namespace nox
+}  // namespace nox::sys

@@ -1,7 +1,7 @@
 // The PE resource walker over images from the test PE writer: the levels as written, RVAs
 // through the section table, and images that are cut short, point outside themselves or lead
 // a directory back to itself.
-#include "detect/pe_resources.h"
+#include "sys/pe_resources.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "support/pe_writer.h"
 #include "sys/pe_version_resource.h"
 
-namespace nox {
+namespace nox::sys {
 namespace {
 
 using test::PeFile;
@@ -184,4 +184,4 @@ TEST(PeResourcesTest, A64BitImageHasItsDirectoryFurtherOn) {
 }
 
 }  // namespace
-}  // namespace nox
+}  // namespace nox::sys

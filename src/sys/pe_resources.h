@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace nox {
+namespace nox::sys {
 
 inline constexpr std::uint32_t kRtIcon = 3;
 inline constexpr std::uint32_t kRtGroupIcon = 14;
@@ -100,4 +100,4 @@ class PeResourceTree {
   PeResourceDirectory root_;
 };
 
-}  // namespace nox
+}  // namespace nox::sys
