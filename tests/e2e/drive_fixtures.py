@@ -15,7 +15,6 @@ sys.path.insert(0, os.path.join(SOURCE, "data", "icons"))
 from make_test_file import test_file_bytes  # noqa: E402  the program's own harmless test file
 import make_folder_icons  # noqa: E402  the program's reference folder icons
 
-READ_ONLY = 0x1
 HIDDEN = 0x2
 SYSTEM = 0x4
 DOSATTRIB = "user.DOSATTRIB"

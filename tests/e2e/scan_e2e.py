@@ -112,10 +112,12 @@ class ProgramRun:
 
     def run(self, *switches):
         started = time.time()
+        self.dates = {time.strftime("%Y%m%d")}
         if MODE == "native":
             self._run_native(switches)
         else:
             self._run_wine(switches)
+        self.dates.add(time.strftime("%Y%m%d"))
         sys.stderr.write(f"  [{' '.join(switches)}: {time.time() - started:.0f} s]\n")
         return self
 
@@ -193,7 +195,7 @@ class ProgramRun:
                     not re.fullmatch(r"[0-9a-f]{32}", fields[4]) or not re.fullmatch(r"\d+", fields[5]) or \
                     not re.fullmatch(r"\d+", fields[3]):
                 raise AssertionError(f"malformed log line {line!r}")
-            records.append({"path": fields[1], "status": fields[2], "kind": int(fields[3]),
+            records.append({"date": fields[0], "path": fields[1], "status": fields[2], "kind": int(fields[3]),
                             "md5": fields[4], "crc32": int(fields[5])})
         return records
 
@@ -226,7 +228,7 @@ def seed_registry_store(path, write_protect):
     registry (keys and typed values with case-folded names, REG_DWORD as 4 bytes)."""
     db = sqlite3.connect(path)
     db.executescript(
-        "PRAGMA application_id = 1314406983; PRAGMA user_version = 1;"
+        f"PRAGMA application_id = {0x4E585247}; PRAGMA user_version = 1;"
         "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES keys(id),"
         " name TEXT NOT NULL, folded TEXT NOT NULL);"
         "CREATE UNIQUE INDEX keys_by_name ON keys(parent, folded);"
@@ -364,8 +366,7 @@ class RemovableDriveQuickScan(ScanGroup):
                          sorted((fold(r["path"]), r["kind"], r["md5"], r["crc32"])
                                 for r in self.run_.report()["removals"]))
         self.assertTrue(all(r["status"] == status_text(DELETED) for r in records))
-        stamp = self.run_.log_bytes()[:8].decode("ascii")
-        self.assertTrue(time.strftime("%Y") <= stamp[:4] and stamp[4:6] <= "12", stamp)
+        self.assertTrue(all(r["date"] in self.run_.dates for r in records), self.run_.dates)
 
     def test_autorun_worm_is_removed_and_the_root_immunised(self):
         self.assertRemoved("E:\\autorun.inf", KIND_AUTORUN, self.AUTORUN, backed_up=False)
@@ -384,6 +385,7 @@ class RemovableDriveQuickScan(ScanGroup):
             with self.subTest(name=name):
                 self.assertTrue(os.path.exists(self.e.path(name)))
                 self.assertEqual(is_hidden(self.e.path(name)), hidden)
+        self.assertFalse(dos_attributes(self.e.path("report.doc")) & SYSTEM, "shown means normal attributes")
         self.assertGreaterEqual(self.run_.report()["counters"]["repaired"], 3)
 
     def test_fake_folder_executable_goes_and_its_folder_is_shown(self):
@@ -499,14 +501,12 @@ class FixedDriveFullScan(ScanGroup):
         for drive in (self.g, self.h, self.i):
             with self.subTest(drive=drive.root):
                 self.assertFalse(os.path.exists(drive.path("autorun.inf")))
-        removals = self.removals()
-        for letter in "GHI":
-            self.assertEqual(removals[f"{letter.lower()}:\\autorun.inf"]["kind"], KIND_AUTORUN)
-        self.assertEqual([p for p in removals if p.startswith(("g:", "h:", "i:"))],
-                         [p for p in removals if p.endswith("autorun.inf") and p.startswith(("g:", "h:", "i:"))])
+        removed = {p: r["kind"] for p, r in self.removals().items() if p.startswith(("g:", "h:", "i:"))}
+        self.assertEqual(removed, {f"{letter}:\\autorun.inf": KIND_AUTORUN for letter in "ghi"})
 
     def test_recycled_exe_on_a_fixed_root_goes_through_the_file_check(self):
         self.assertTrue(os.path.exists(self.f.path("Recycled.exe")))
+        self.assertNotIn("f:\\recycled.exe", self.removals())
 
     def test_a_hidden_folder_is_shown_only_when_its_fake_went(self):
         self.assertRemoved("F:\\Work.exe", KIND_COMPANION, self.COMPANION)
@@ -528,8 +528,9 @@ class HostileDriveScan(ScanGroup):
     @classmethod
     def setUpClass(cls):
         if MODE == "wine":
-            raise unittest.SkipTest("Wine follows host symlinks as ordinary folders, so a link out of "
-                                    "the drive cannot be built for the Windows program this way")
+            raise unittest.SkipTest("Wine presents a host symlink to a file as the file itself (a removal "
+                                    "through it reaches the target), so a link out of the drive cannot be "
+                                    "built for the Windows program this way")
         super().setUpClass()
 
     @classmethod
