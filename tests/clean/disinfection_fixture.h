@@ -1,0 +1,84 @@
+// What the disinfection tests share: an engine whose collaborators know their owner, a
+// cleaner of its own, the process's log in a folder of its own, and a folder on the removable
+// test drive that the tests hand to the sweep and the walk as a drive root.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "clean/usb_drive_cleaner.h"
+#include "detect/fingerprints.h"
+#include "log/logger.h"
+#include "scan/scan_engine.h"
+#include "scan/scan_flags.h"
+#include "support/pe_writer.h"
+#include "support/temp_folder.h"
+#include "support/test_environment.h"
+#include "sys/files.h"
+
+namespace nox::test {
+
+inline std::uint32_t CrcOfText(const std::string& content) {
+  return Crc32(0, reinterpret_cast<const std::uint8_t*>(content.data()), static_cast<std::int32_t>(content.size()));
+}
+
+// A small PE image: what the companion and fake-folder checks take for a program.
+inline std::string ProgramImage() {
+  const std::vector<std::uint8_t> bytes = PeWriter().AddSection(".text", std::vector<std::uint8_t>(512, 0xC3)).Build().bytes;
+  return {bytes.begin(), bytes.end()};
+}
+
+class DisinfectionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ProcessLog().Open(log_path_);
+    engine_.file_scanner().SetOwner(&engine_);
+    engine_.system_repair().SetOwner(&engine_);
+    engine_.autorun_analyzer().SetOwner(&engine_);
+    cleaner_.SetOwner(&engine_);
+  }
+  void TearDown() override {
+    ProcessLog().Close();
+    g_read_only_scan = false;
+  }
+
+  // The test folder as the sweep and the walk take a root: with its backslash.
+  std::wstring Root() const { return root_.path() + L"\\"; }
+  std::wstring MakeFile(const std::wstring& relative, const std::string& content, std::uint32_t attributes = 0) {
+    const std::wstring path = root_ / relative;
+    EXPECT_TRUE(WriteTestFile(path, content)) << relative.size();
+    if (attributes != 0) {
+      EXPECT_EQ(sys::SetAttributes(path, attributes), kOk);
+    }
+    return path;
+  }
+  std::wstring MakeFolder(const std::wstring& relative, std::uint32_t attributes = 0) {
+    const std::wstring path = root_ / relative;
+    EXPECT_EQ(sys::MakeDirectory(path), kOk);
+    if (attributes != 0) {
+      EXPECT_EQ(sys::SetAttributes(path, attributes), kOk);
+    }
+    return path;
+  }
+  static bool IsHidden(const std::wstring& path) {
+    const std::uint32_t attributes = sys::GetAttributes(path);
+    return attributes != sys::kInvalidAttributes && (attributes & sys::kAttrHidden) != 0;
+  }
+  std::int32_t Counter(std::size_t index) const {
+    ScanCounters counters{};
+    engine_.GetCounters(&counters);
+    return counters[index];
+  }
+  std::string Log() const { return ReadTestFile(log_path_); }
+
+  TempFolder log_folder_;
+  std::wstring log_path_ = log_folder_ / kLogFileName;
+  TempFolder root_{RemovableTestRoot()};
+  ScanEngine engine_;
+  UsbDriveCleaner cleaner_;
+};
+
+}  // namespace nox::test
