@@ -1,0 +1,62 @@
+// The process scan's folder sweep never follows a symbolic link, to a folder or to a file:
+// a link beside a program could otherwise lead the sweep anywhere on the drive.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "clean/immunisation.h"
+#include "detect/fingerprints.h"
+#include "repair/process_scanner.h"
+#include "scan/scan_engine.h"
+#include "support/temp_folder.h"
+#include "support/test_environment.h"
+#include "sys/files.h"
+#include "sys/path_rules.h"
+#include "sys/posix/host_path.h"
+
+namespace nox {
+namespace {
+
+std::string HostPathOf(const std::wstring& path) {
+  sys::posix::HostPath host;
+  EXPECT_TRUE(sys::posix::ResolveHostPath(path, &host));
+  return host.path;
+}
+
+TEST(FolderSweepLinksTest, LinksAreNeitherEnteredNorChecked) {
+  const test::TempFolder swept(test::RemovableTestRoot());
+  const test::TempFolder target(test::RemovableTestRoot());
+  const std::string threat(3000, 'l');
+  ScanEngine engine;
+  engine.file_scanner().SetOwner(&engine);
+  engine.file_scanner().AddCrc(
+      Crc32(0, reinterpret_cast<const std::uint8_t*>(threat.data()), static_cast<std::int32_t>(threat.size())));
+  ProcessScanner scanner;
+  scanner.SetOwner(&engine);
+  std::wstring below = target / L"below";
+  ASSERT_TRUE(CreateFolderChain(&below, false));
+  const std::wstring in_target = target / L"in-target.dat";
+  const std::wstring in_below = target / L"below\\in-below.dat";
+  ASSERT_TRUE(test::WriteTestFile(in_target, threat));
+  ASSERT_TRUE(test::WriteTestFile(in_below, threat));
+  ASSERT_EQ(sys::MakeDirectory(swept / L"sub"), kOk);
+  ASSERT_EQ(symlink(HostPathOf(target.path()).c_str(), HostPathOf(swept / L"folder-link").c_str()), 0);
+  ASSERT_EQ(symlink(HostPathOf(target.path()).c_str(), HostPathOf(swept / L"sub\\folder-link").c_str()), 0);
+  ASSERT_EQ(symlink(HostPathOf(in_target).c_str(), HostPathOf(swept / L"file-link.dat").c_str()), 0);
+  ASSERT_EQ(symlink(HostPathOf(in_target).c_str(), HostPathOf(swept / L"sub\\file-link.dat").c_str()), 0);
+
+  std::wstring folder = swept.path();
+  EXPECT_EQ(scanner.SweepFolder(&folder), kOk);
+
+  EXPECT_TRUE(sys::PathExists(in_target));
+  EXPECT_TRUE(sys::PathExists(in_below));
+  EXPECT_TRUE(engine.GetRemovals().empty());
+  ScanCounters counters{};
+  engine.GetCounters(&counters);
+  EXPECT_EQ(counters[kCounterScanned], 0);
+}
+
+}  // namespace
+}  // namespace nox
