@@ -55,7 +55,10 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
   Status result = kFail;
   for (const DriveEntry& drive : drives) {
     sys::DirectoryListing listing;
-    if (Failed(listing.Open(drive.root + L"*.*"))) return result;
+    // An empty root has nothing to list, not even dot entries: it is swept like any other
+    // (a new stick still gets immunised), rather than ending the sweep and with it the scan.
+    const bool listed = Succeeded(listing.Open(drive.root + L"*.*"));
+    if (!listed && sys::LastError() != win32_error::kFileNotFound) return result;
     const bool removable = drive.type == kRemovable;
     if (removable) {
       // An autorun.inf that stays (a folder, such as an earlier immunisation) is left alone.
@@ -66,7 +69,7 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       }
     }
     sys::FindData entry;
-    while (listing.Next(&entry)) {
+    while (listed && listing.Next(&entry)) {
       if (owner_->IsStopRequested()) return kFail;
       if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
       std::wstring path = drive.root + entry.name;
@@ -83,7 +86,7 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
         owner_->file_scanner().CheckFile(path);
       }
     }
-    if (!ListedToEnd()) return kFail;
+    if (listed && !ListedToEnd()) return kFail;
     result = kOk;
   }
   return result;

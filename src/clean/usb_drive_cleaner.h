@@ -30,6 +30,7 @@ class UsbDriveCleaner {
   // goes to the autorun analysis. Folders get the folder checks, other files the file check.
   // kFail for an empty list, a stop request, the first root unlistable or a listing that
   // ends in error; else kOk (a later unlistable root ends the sweep with the result so far).
+  // A root with no entries at all counts as listed to its end.
   Status SweepRoots(const DriveList& drives);
   // WalkFolder over each root in order. kFail for an empty list; else the result of the last
   // drive walked. A walk ended by a stop request skips the remaining drives.

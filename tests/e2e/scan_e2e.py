@@ -469,10 +469,10 @@ class FixedDriveFullScan(ScanGroup):
         i = Drive(os.path.join(work, "i"))
         i.file("autorun.inf", b"[AutoRun]\r\nlabel=nothing to start\r\n")
         cls.f, cls.g, cls.h, cls.i, cls.g_host = f, g, h, i, g_host
-        # A root that cannot be listed (an empty one has no entries at all) ends the root sweep
-        # of the drives after it, so the removable drive holds a file.
+        # An empty removable root, listed before the fixed ones: a root without entries cannot
+        # be listed at all, and must neither end the root sweep nor escape immunisation.
         e = Drive(os.path.join(work, "e"))
-        e.file("readme.txt")
+        cls.e = e
         drives = {letter: ("fixed", drive.root) for letter, drive in (("F", f), ("G", g), ("H", h), ("I", i))}
         drives["E"] = ("removable", e.root)
         return ProgramRun(work, drives).run("/s", "/a")
@@ -483,6 +483,10 @@ class FixedDriveFullScan(ScanGroup):
         self.assertEqual(report["mode"], 1)
         for letter in "FGHI":
             self.assertIn({"root": f"{letter}:\\", "type": 3}, report["drives"])
+
+    def test_an_empty_removable_root_is_immunised_and_the_sweep_goes_on(self):
+        self.assertTrue(os.path.isdir(self.e.path("autorun.inf")))
+        self.assertGreaterEqual(self.run_.report()["counters"]["immunised"], 1)
 
     def test_the_program_an_autorun_inf_opens_goes_with_it(self):
         self.assertRemoved("F:\\autorun.inf", KIND_AUTORUN,
