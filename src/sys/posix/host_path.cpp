@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include "sys/last_error.h"
 #include "sys/path_rules.h"
 #include "sys/posix/errno_map.h"
+#include "sys/posix/unique_fd.h"
 #include "sys/status.h"
 
 namespace nox::sys::posix {
@@ -51,6 +54,45 @@ bool IsFolderOrLinkToFolder(const std::string& path, const struct stat& lst) {
   if (S_ISDIR(lst.st_mode)) return true;
   struct stat st{};
   return S_ISLNK(lst.st_mode) && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The last folder this thread found inside its drive, with the directory its path led to: the
+// files of one folder then cost one stat instead of a walk each, and the answer stands only
+// while the path still leads to that same directory.
+struct VerifiedFolder {
+  std::string root;
+  std::string folder;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+thread_local VerifiedFolder t_verified;
+
+// Whether the folder `folder` (below the drive's root), its links followed, lies in the drive.
+// The kernel answers in one walk when the path resolves beneath the root (RESOLVE_BENEATH
+// refuses any step out of it), which costs far less than realpath's one readlink per
+// component. Anything it refuses or cannot do (an absolute link that may still point inside,
+// a kernel without openat2) is decided by realpath as before.
+bool FolderInsideDrive(const Drive& drive, const std::string& folder) {
+  struct stat st{};
+  if (t_verified.folder == folder && t_verified.root == drive.root && stat(folder.c_str(), &st) == 0 &&
+      st.st_dev == t_verified.device && st.st_ino == t_verified.inode) {
+    return true;
+  }
+  t_verified = {};
+  const UniqueFd root(open(drive.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (root.valid()) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const std::string relative = folder.substr(drive.root.size() + 1);
+    const UniqueFd found(static_cast<int>(syscall(SYS_openat2, root.get(), relative.c_str(), &how, sizeof how)));
+    if (found.valid()) {
+      if (fstat(found.get(), &st) == 0) t_verified = {drive.root, folder, st.st_dev, st.st_ino};
+      return true;
+    }
+  }
+  char real[PATH_MAX];
+  return realpath(folder.c_str(), real) != nullptr && IsInsideDrive(drive, real);
 }
 
 bool HasForbiddenChar(std::wstring_view path) {
@@ -94,7 +136,18 @@ bool ResolveHostPath(const std::wstring& path, HostPath* out) {
   } else {
     // Walk the components, falling back to a case-insensitive match where the exact one fails.
     std::string current = drive->root;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    std::size_t first = 0;
+    // Most misses are a last name absent from a folder that is there as spelt: the walk then
+    // starts at that folder instead of taking every folder above it again.
+    if (names.size() > 1) {
+      std::string folder = full.substr(0, full.rfind('/'));
+      struct stat folder_status{};
+      if (lstat(folder.c_str(), &folder_status) == 0 && IsFolderOrLinkToFolder(folder, folder_status)) {
+        current = std::move(folder);
+        first = names.size() - 1;
+      }
+    }
+    for (std::size_t i = first; i < names.size(); ++i) {
       const bool last = i + 1 == names.size();
       std::string candidate = JoinHost(current, names[i]);
       if (lstat(candidate.c_str(), &result.status) != 0) {
@@ -119,9 +172,7 @@ bool ResolveHostPath(const std::wstring& path, HostPath* out) {
 
   // A link on the way must not lead out of the drive: deleting a host system file is never acceptable.
   if (drive->root != "/" && names.size() > 1) {
-    const std::string folder = result.path.substr(0, result.path.rfind('/'));
-    char real[PATH_MAX];
-    if (realpath(folder.c_str(), real) == nullptr || !IsInsideDrive(*drive, real)) return Fail(win32_error::kAccessDenied);
+    if (!FolderInsideDrive(*drive, result.path.substr(0, result.path.rfind('/')))) return Fail(win32_error::kAccessDenied);
   }
   *out = std::move(result);
   return true;
