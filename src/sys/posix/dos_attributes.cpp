@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "sys/files.h"
 #include "sys/posix/errno_map.h"
@@ -26,12 +30,43 @@ constexpr long kNtfsMagic = 0x5346544e;
 
 enum class Store { kFatIoctl, kNtfsWord, kDosAttrib };
 
-Store StoreOf(const std::string& host_path) {
+std::optional<Store> StoreOfFileSystem(const std::string& host_path) {
   struct statfs fs{};
-  if (statfs(host_path.c_str(), &fs) != 0) return Store::kDosAttrib;
+  if (statfs(host_path.c_str(), &fs) != 0) return std::nullopt;
   if (fs.f_type == MSDOS_SUPER_MAGIC) return Store::kFatIoctl;
   if (fs.f_type == kFuseMagic || fs.f_type == kNtfs3Magic || fs.f_type == kNtfsMagic) return Store::kNtfsWord;
   return Store::kDosAttrib;
+}
+
+// The store of each file system met so far, by device number, so that a folder listing asks
+// statfs once per volume rather than once per entry. A device number can come back with another
+// file system after an unmount (the next stick in the same port), so the cache is emptied
+// whenever the mount table changes, which poll reports on an open /proc/self/mountinfo.
+class StoreCache {
+ public:
+  Store Get(const std::string& host_path, dev_t device) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!mounts_.valid()) return StoreOfFileSystem(host_path).value_or(Store::kDosAttrib);
+    pollfd changed{mounts_.get(), POLLPRI, 0};
+    if (poll(&changed, 1, 0) != 0) known_.clear();
+    for (const auto& [known_device, store] : known_) {
+      if (known_device == device) return store;
+    }
+    const std::optional<Store> store = StoreOfFileSystem(host_path);
+    if (!store) return Store::kDosAttrib;
+    known_.emplace_back(device, *store);
+    return *store;
+  }
+
+ private:
+  std::mutex mutex_;
+  UniqueFd mounts_{open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)};
+  std::vector<std::pair<dev_t, Store>> known_;
+};
+
+Store StoreOf(const std::string& host_path, const struct stat& status) {
+  static StoreCache cache;
+  return cache.Get(host_path, status.st_dev);
 }
 
 std::optional<std::uint32_t> ReadFat(const std::string& host_path) {
@@ -135,7 +170,7 @@ std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& 
   }
   const bool folder = S_ISDIR(status.st_mode);
   // A file nobody marked carries the archive bit, as a freshly written file does on Windows.
-  std::uint32_t bits = ReadStore(StoreOf(host_path), host_path).value_or(folder ? 0 : kAttrArchive) & kStoredBits;
+  std::uint32_t bits = ReadStore(StoreOf(host_path, status), host_path).value_or(folder ? 0 : kAttrArchive) & kStoredBits;
   if (folder) bits |= kAttrDirectory;
   else if ((status.st_mode & S_IWUSR) == 0) bits |= kAttrReadOnly;
   return bits == 0 ? kAttrNormal : bits;
@@ -144,7 +179,7 @@ std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& 
 Status SetAttributesOfHost(const std::string& host_path, const struct stat& status, std::uint32_t attributes) {
   if (S_ISLNK(status.st_mode)) return FailWith(win32_error::kAccessDenied);
   const std::uint32_t bits = attributes & kStoredBits;
-  const Store store = StoreOf(host_path);
+  const Store store = StoreOf(host_path, status);
   if (!S_ISDIR(status.st_mode)) {
     // The permission is the read-only bit that every Linux program honours.
     const mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
