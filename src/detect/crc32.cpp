@@ -1,5 +1,6 @@
 // Table-driven CRC-32, eight bytes per step (slicing-by-8): table k maps a byte to its
 // contribution after k further zero bytes, so eight table lookups replace eight dependent steps.
+// Longer pieces go to the folding form when the CPU has it (crc32_clmul.cpp).
 #include "detect/crc32.h"
 
 #include <array>
@@ -35,6 +36,14 @@ inline std::uint32_t Load32(const std::uint8_t* p) {
 }  // namespace
 
 std::uint32_t UpdateCrc32(std::uint32_t crc, const void* data, std::size_t size) {
+  // Below a few blocks the folding set-up costs more than the table steps it saves.
+  constexpr std::size_t kFoldingFrom = 128;
+  static const Crc32Function folding = FoldingCrc32();
+  if (folding != nullptr && size >= kFoldingFrom) return folding(crc, data, size);
+  return UpdateCrc32Table(crc, data, size);
+}
+
+std::uint32_t UpdateCrc32Table(std::uint32_t crc, const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   std::uint32_t r = ~crc;
   while (size >= 8) {

@@ -163,8 +163,37 @@ TEST(Crc32, TableFormMatchesBitwiseAtEveryAlignment) {
   const std::vector<std::uint8_t> data = Pattern(300);
   for (std::size_t offset = 0; offset < 8; ++offset) {
     for (std::size_t size = 0; size + offset <= data.size(); size += (size < 40 ? 1 : 37)) {
-      ASSERT_EQ(UpdateCrc32(0, data.data() + offset, size), BitwiseCrc32(data.data() + offset, size))
+      ASSERT_EQ(UpdateCrc32Table(0, data.data() + offset, size), BitwiseCrc32(data.data() + offset, size))
           << "offset " << offset << " size " << size;
+    }
+  }
+}
+
+// The folding form against the table form: every length up to 300 (the 64-byte main loop, the
+// 16-byte steps and the table tail in every combination) at every offset within a lane, then
+// large pieces at odd offsets, each continued from a CRC that is not 0, and the public entry
+// point as the program calls it. Skipped on CPUs without carry-less multiplication.
+TEST(Crc32, FoldingFormMatchesTableForm) {
+  const Crc32Function folding = FoldingCrc32();
+  if (folding == nullptr) GTEST_SKIP() << "this CPU has no carry-less multiplication";
+  const std::vector<std::uint8_t> data = Pattern(3 * 1024 * 1024 + 64);
+  for (std::size_t offset = 0; offset < 16; ++offset) {
+    for (std::size_t size = 0; size <= 300; ++size) {
+      const std::uint8_t* p = data.data() + offset * 977;
+      ASSERT_EQ(folding(0, p, size), UpdateCrc32Table(0, p, size)) << "offset " << offset << " size " << size;
+      ASSERT_EQ(folding(0x9E3779B9u, p, size), UpdateCrc32Table(0x9E3779B9u, p, size))
+          << "offset " << offset << " size " << size;
+    }
+  }
+  const std::size_t kLarge[] = {1025, 4096, 65'535, 1'000'003, 3 * 1024 * 1024 - 1};
+  std::uint32_t start = 0;
+  for (std::size_t size : kLarge) {
+    for (std::size_t offset : {std::size_t{0}, std::size_t{7}, std::size_t{61}}) {
+      const std::uint8_t* p = data.data() + offset;
+      const std::uint32_t expected = UpdateCrc32Table(start, p, size);
+      ASSERT_EQ(folding(start, p, size), expected) << "offset " << offset << " size " << size;
+      ASSERT_EQ(UpdateCrc32(start, p, size), expected) << "offset " << offset << " size " << size;
+      start = expected;
     }
   }
 }
