@@ -3,10 +3,10 @@
 // first: CRC-32 set, built-in MD5 list, then for executables the Induc test and last the costly
 // folder-icon comparison. A threat is backed up and deleted now or at the next start.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "detect/file_scanner.h"
 #include "detect/fingerprints.h"
@@ -45,14 +45,16 @@ std::wstring Md5TextOfContent(std::span<const std::uint8_t> content) {
 
 void FileScanner::CheckFile(const std::wstring& path) {
   heuristic_match_ = false;
-  std::vector<std::uint8_t> content;
+  std::span<const std::uint8_t> content;
   {
     // The file is closed again before anything may delete it.
     RawFileReader reader;
     if (reader.Open(path) == ReadMode::kUnreadable) return;
     if (reader.size() < kSmallestChecked || reader.size() > kLargestChecked) return;
-    content.resize(static_cast<std::size_t>(reader.size()));
-    if (!reader.ReadAll(content)) return;
+    if (content_buffer_ == nullptr) content_buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kLargestChecked);
+    const std::span<std::uint8_t> buffer(content_buffer_.get(), static_cast<std::size_t>(reader.size()));
+    if (!reader.ReadAll(buffer)) return;
+    content = buffer;
   }
   owner_->IncScanned();
 

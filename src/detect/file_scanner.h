@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,9 @@ class FileScanner {
   KnownBadMd5List md5_list_;
   // Set by the folder-icon test of the current check.
   bool heuristic_match_ = false;
+  // CheckFile's buffer for a whole file, made once at the largest checked size and reused, so
+  // that a walk neither allocates nor clears memory per file.
+  std::unique_ptr<std::uint8_t[]> content_buffer_;
 };
 
 }  // namespace nox
