@@ -18,7 +18,8 @@ files=${FILES:-50000}
 seed=${SEED:-1}
 runs=${RUNS:-3}
 
-command -v clamscan >/dev/null || { echo "scan.sh: clamscan is missing (apt-get install clamav)" >&2; exit 1; }
+skip_clam=${SKIP_CLAMSCAN:-0}
+[ "$skip_clam" = 1 ] || command -v clamscan >/dev/null || { echo "scan.sh: clamscan is missing (apt-get install clamav)" >&2; exit 1; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNOX_SANITIZE=OFF -DNOX_TESTS=OFF >/dev/null
 cmake --build "$build" --target noxwatch >/dev/null
@@ -30,10 +31,10 @@ set -- "$tmp/corpus" --seed "$seed" --files "$files" --hdb "$tmp/bench.hdb"
 if [ -n "${EXAMINED_MB:-}" ]; then set -- "$@" --examined-mb "$EXAMINED_MB"; fi
 python3 "$root/bench/make_scan_corpus.py" "$@" >"$tmp/corpus.json"
 
-python3 - "$build/noxwatch" "$tmp" "$runs" <<'PY'
+python3 - "$build/noxwatch" "$tmp" "$runs" "$skip_clam" <<'PY'
 import json, os, subprocess, sys, time
 
-program, tmp, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+program, tmp, runs, skip_clam = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
 corpus = os.path.join(tmp, "corpus")
 with open(os.path.join(tmp, "corpus.json")) as f:
     facts = json.load(f)
@@ -89,12 +90,13 @@ ours = best([program, "/s", "/a", "/report", report], env=env)
 with open(report) as f:
     counters = json.load(f)["counters"]
 md5sum = best(["xargs", "-0", "-a", examined_list, "md5sum"])
-clam_out = os.path.join(tmp, "clamscan.out")
-# clamscan ends with 1 when it found something: the database names a few corpus files.
-clam = best(["clamscan", "-r", "--no-summary", "-d", os.path.join(tmp, "bench.hdb"), corpus],
-            ok_codes=(0, 1), output=clam_out)
-with open(clam_out) as f:
-    clam_hits = sum(1 for line in f if line.rstrip().endswith(" FOUND"))
+if not skip_clam:
+    clam_out = os.path.join(tmp, "clamscan.out")
+    # clamscan ends with 1 when it found something: the database names a few corpus files.
+    clam = best(["clamscan", "-r", "--no-summary", "-d", os.path.join(tmp, "bench.hdb"), corpus],
+                ok_codes=(0, 1), output=clam_out)
+    with open(clam_out) as f:
+        clam_hits = sum(1 for line in f if line.rstrip().endswith(" FOUND"))
 
 mb = examined_bytes / 1e6
 def line(name, result):
@@ -107,17 +109,21 @@ print("examined: %d files, %.0f MB (median %d bytes); best of %d runs, warm cach
       % (len(examined), mb, facts["median_examined_size"], runs))
 line("noxwatch", ours)
 line("md5sum", md5sum)
-line("clamscan", clam)
-md5_ratio, clam_ratio = md5sum[0] / ours[0], clam[0] / ours[0]
+if not skip_clam:
+    line("clamscan", clam)
+md5_ratio = md5sum[0] / ours[0]
 print("noxwatch / md5sum    %.2fx (CPU %.2fx)  target >= 0.85x: %s"
       % (md5_ratio, md5sum[1] / ours[1], "met" if md5_ratio >= 0.85 else "NOT met"))
-print("noxwatch / clamscan  %.2fx (CPU %.2fx)  target >= 8x: %s"
-      % (clam_ratio, clam[1] / ours[1], "met" if clam_ratio >= 8 else "NOT met"))
+if not skip_clam:
+    clam_ratio = clam[0] / ours[0]
+    print("noxwatch / clamscan  %.2fx (CPU %.2fx)  target >= 8x: %s"
+          % (clam_ratio, clam[1] / ours[1], "met" if clam_ratio >= 8 else "NOT met"))
 print("noxwatch peak memory %.1f MiB  target < 32 MiB: %s" % (ours[2] / 1024, "met" if ours[2] < 32 * 1024 else "NOT met"))
 scanned = counters.get("scanned")
 print("report: scanned %s, found %s; %s" % (scanned, counters.get("found"),
       "equals the examined count" if scanned == len(examined) else "DIFFERS from the examined count %d" % len(examined)))
-print("clamscan hits: %d of %d in its database" % (clam_hits, facts["hdb_hits"]))
+if not skip_clam:
+    print("clamscan hits: %d of %d in its database" % (clam_hits, facts["hdb_hits"]))
 left = sum(1 for _ in corpus_files())
 if left != facts["files"]:
     print("WARNING: the corpus holds %d files after the runs instead of %d" % (left, facts["files"]))
