@@ -92,17 +92,23 @@ class MachineWormRepairTest : public testing::Test {
     ASSERT_EQ(sys::GetSpecialFolder(sys::SpecialFolder::kProfile, &profile_), kOk);
     system_ = JoinPath(windows_, L"system32");
     start_menu_existed_ = sys::PathExists(JoinPath(profile_, kStartMenu));
+    // A quick scan elsewhere in the suite may have repaired (and immunised) the same system.
+    RemoveWormPaths();
   }
 
   // The paths made in the system's own Windows folder go again; a built installation goes
   // with its test folder.
   void TearDown() override {
-    for (const std::wstring& name : {L"xp-" + names_.n4 + L".exe", names_.n2, names_.n3, names_.n6, names_.n7}) {
-      engine_.DeleteThreatTree(JoinPath(system_, name), kKindSilent);
-    }
+    RemoveWormPaths();
     if (!start_menu_existed_) engine_.DeleteThreatTree(JoinPath(profile_, kStartMenu), kKindSilent);
     for (const std::wstring& value : {names_.n1, L"xp-" + names_.n4, names_.n5, std::wstring(kOtherRunValue)}) {
       DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey);
+    }
+  }
+
+  void RemoveWormPaths() {
+    for (const std::wstring& name : {L"xp-" + names_.n4 + L".exe", names_.n2, names_.n3, names_.n6, names_.n7}) {
+      engine_.DeleteThreatTree(JoinPath(system_, name), kKindSilent);
     }
   }
 
