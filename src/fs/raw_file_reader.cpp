@@ -120,7 +120,12 @@ bool RawFileReader::ReadAll(std::span<std::uint8_t> buffer) {
     while (filled < size_) {
       std::size_t read = 0;
       if (Failed(file_.Read(buffer.data() + filled, static_cast<std::size_t>(size_) - filled, &read))) return false;
-      if (read == 0) break;  // the file shrank since it was opened
+      if (read == 0) {
+        // The file shrank since it was opened: what it no longer holds reads as zeros, never
+        // as whatever the caller's buffer held before.
+        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(filled), buffer.begin() + static_cast<std::ptrdiff_t>(size_), 0);
+        break;
+      }
       filled += read;
     }
     return true;
