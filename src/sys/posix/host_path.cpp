@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <unordered_map>
 
 #include "sys/last_error.h"
 #include "sys/path_rules.h"
@@ -32,22 +34,76 @@ bool Fail(std::uint32_t error) {
   return false;
 }
 
-// The spelling of `wanted` among the entries of `folder`, compared without regard to case.
-bool FindNameNoCase(const std::string& folder, std::wstring_view wanted, std::string* found) {
+// The names of the folders last searched without regard to case, by their folded form. A
+// walk asks for the files of one folder one after the other by lower-cased paths (each path
+// also naming the folders above), and reading a whole folder for each of them would make a
+// folder of N such names cost N readings. Kept per thread while each folder is the same,
+// unchanged directory; the few most recent folders stay.
+struct FolderNames {
+  std::string folder;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  std::unordered_map<std::wstring, std::string> spellings;  // folded name -> first host name
+
+  bool Describes(const std::string& path, const struct stat& st) const {
+    return path == folder && st.st_dev == device && st.st_ino == inode && Same(st.st_mtim, modified) &&
+           Same(st.st_ctim, changed);
+  }
+  static bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+};
+
+constexpr std::size_t kFoldersKept = 8;
+thread_local std::deque<FolderNames> t_folder_names;  // most recent first
+
+// Reads every name of `folder`; the first of names equal but for case wins, as a search in
+// listing order would find it.
+const FolderNames* ReadFolderNames(const std::string& folder, const struct stat& st) {
+  FolderNames names;
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return nullptr;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
   if (dir == nullptr) {
     close(fd);
-    return false;
+    return nullptr;
   }
   while (const dirent* entry = readdir(dir.get())) {
-    if (EqualsNoCase(WideNameOf(entry->d_name), wanted)) {
-      *found = entry->d_name;
-      return true;
-    }
+    names.spellings.emplace(ToUpperCase(WideNameOf(entry->d_name)), entry->d_name);
   }
-  return false;
+  names.folder = folder;
+  names.device = st.st_dev;
+  names.inode = st.st_ino;
+  names.modified = st.st_mtim;
+  names.changed = st.st_ctim;
+  if (t_folder_names.size() == kFoldersKept) t_folder_names.pop_back();
+  t_folder_names.push_front(std::move(names));
+  return &t_folder_names.front();
+}
+
+bool FindSpelling(const FolderNames& names, const std::wstring& key, std::string* found) {
+  const auto hit = names.spellings.find(key);
+  if (hit == names.spellings.end()) return false;
+  *found = hit->second;
+  return true;
+}
+
+// The spelling of `wanted` among the entries of `folder`, compared without regard to case. A
+// name the kept names lack is looked for in a fresh reading, so that a name added within the
+// folder's time-stamp granularity is still found.
+bool FindNameNoCase(const std::string& folder, std::wstring_view wanted, std::string* found) {
+  struct stat st{};
+  if (stat(folder.c_str(), &st) != 0) return false;
+  const std::wstring key = ToUpperCase(wanted);
+  for (auto kept = t_folder_names.begin(); kept != t_folder_names.end(); ++kept) {
+    if (kept->folder != folder) continue;
+    const bool current = kept->Describes(folder, st);
+    if (current && FindSpelling(*kept, key, found)) return true;
+    t_folder_names.erase(kept);
+    break;
+  }
+  const FolderNames* names = ReadFolderNames(folder, st);
+  return names != nullptr && FindSpelling(*names, key, found);
 }
 
 bool IsFolderOrLinkToFolder(const std::string& path, const struct stat& lst) {
@@ -100,6 +156,7 @@ bool HasForbiddenChar(std::wstring_view path) {
   if (path.size() > 2 && path[1] == L':') path.remove_prefix(2);
   return path.find_first_of(L"<>:\"|?*") != std::wstring_view::npos;
 }
+
 
 }  // namespace
 

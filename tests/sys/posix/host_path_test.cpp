@@ -56,6 +56,27 @@ TEST_F(HostPathTest, FallsBackToACaseInsensitiveMatch) {
   EXPECT_EQ(access((host_ + "/AutoRun.INF/New.Txt").c_str(), F_OK), 0);
 }
 
+// Names found without regard to case are remembered per folder; what happens to the folder
+// in between (another spelling, a new name, a removal) must show at the next lookup at once.
+TEST_F(HostPathTest, CaseInsensitiveLookupsSeeEveryChangeOfTheFolder) {
+  ASSERT_EQ(mkdir((host_ + "/DCIM").c_str(), 0777), 0);
+  std::ofstream(host_ + "/DCIM/IMG_1.JPG") << "1";
+  std::ofstream(host_ + "/DCIM/IMG_2.JPG") << "2";
+  const auto spelled = [&](const wchar_t* name) {
+    HostPath host;
+    return ResolveHostPath(folder_ / (std::wstring(L"dcim\\") + name), &host) && host.exists ? host.path.substr(host_.size()) : "";
+  };
+  EXPECT_EQ(spelled(L"img_1.jpg"), "/DCIM/IMG_1.JPG");
+  EXPECT_EQ(spelled(L"img_2.jpg"), "/DCIM/IMG_2.JPG");
+
+  ASSERT_EQ(rename((host_ + "/DCIM/IMG_1.JPG").c_str(), (host_ + "/DCIM/Img_1.jpg").c_str()), 0);
+  std::ofstream(host_ + "/DCIM/IMG_3.JPG") << "3";
+  ASSERT_EQ(unlink((host_ + "/DCIM/IMG_2.JPG").c_str()), 0);
+  EXPECT_EQ(spelled(L"img_1.jpg"), "/DCIM/Img_1.jpg");
+  EXPECT_EQ(spelled(L"img_3.jpg"), "/DCIM/IMG_3.JPG");
+  EXPECT_EQ(spelled(L"img_2.jpg"), "");
+}
+
 TEST_F(HostPathTest, NamesThatAreNotUtf8RoundTrip) {
   std::ofstream(host_ + "/bad\xff name") << "x";
   const std::set<std::wstring> names = Names(folder_ / L"*");
