@@ -16,6 +16,7 @@
 #include "repair/process_termination.h"
 #include "scan/scan_engine.h"
 #include "scan/scan_flags.h"
+#include "support/sleepers.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/clock.h"
@@ -140,48 +141,17 @@ TEST_F(FolderSweepTest, StopRequestEndsBothWalksAtOnce) {
 // Real processes: copies of the sleeper under names of the test's own, ended afterwards.
 class ProcessScanTest : public FolderSweepTest {
  protected:
-  void SetUp() override {
-    FolderSweepTest::SetUp();
-    std::wstring program;
-    ASSERT_EQ(sys::GetProgramPath(&program), kOk);
-    sleeper_ = JoinPath(ParentPart(program), L"" NOX_TEST_SLEEPER_NAME);
-    ASSERT_TRUE(sys::PathExists(sleeper_)) << "the sleeper is built beside the tests";
-  }
   void TearDown() override {
-    for (const std::wstring& path : started_) {
-      WaitFor([&] {
-        const std::uint32_t id = FindProcessByPath(path);
-        if (id != 0) sys::EndProcessIfImage(id, path);
-        return id == 0;
-      });
-    }
+    sleepers_.EndAll();
     FolderSweepTest::TearDown();
   }
 
-  // Polls for up to a minute: processes start on their own schedule; no speed is measured.
-  template <typename Predicate>
-  static bool WaitFor(Predicate done) {
-    for (int i = 0; i < 600; ++i) {
-      if (done()) return true;
-      sys::SleepMilliseconds(100);
-    }
-    return done();
-  }
-
-  // Starts a copy of the sleeper at `path`, with `tail` appended to its file (programs of
-  // both platforms ignore what follows their image); true once it runs.
-  bool Start(const std::wstring& path, const std::string& tail = {}) {
-    if (Failed(sys::CopyFileTo(sleeper_, path, true))) return false;
-    if (!tail.empty() && !test::WriteTestFile(path, test::ReadTestFile(path) + tail)) return false;
-    started_.push_back(path);
-    if (Failed(sys::StartProgram(path, {}, false))) return false;
-    return WaitFor([&] { return FindProcessByPath(path) != 0; });
-  }
+  // Starts a copy of the sleeper at `path`, with `tail` appended to its file; true once it runs.
+  bool Start(const std::wstring& path, const std::string& tail = {}) { return sleepers_.Start(path, tail) != 0; }
 
   std::wstring Unique(const wchar_t* name) const { return name + std::to_wstring(sys::TickCount()) + L".exe"; }
 
-  std::wstring sleeper_;
-  std::vector<std::wstring> started_;
+  test::Sleepers sleepers_;
 };
 
 // A read-only scan counts what it finds without removing it, so each walk shows.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sleepers.h"
 #include "support/temp_folder.h"
 #include "sys/clock.h"
 #include "sys/fault.h"
@@ -20,57 +21,22 @@
 namespace nox {
 namespace {
 
-// Polls `done` for up to a minute: processes start and end on their own schedule, and this
-// is not a speed test.
-template <typename Predicate>
-bool WaitFor(Predicate done) {
-  for (int i = 0; i < 600; ++i) {
-    if (done()) return true;
-    sys::SleepMilliseconds(100);
-  }
-  return done();
-}
-
 // Two folders that can each hold a copy of the sleeper under one name unique to the test.
 class ProcessTerminationTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::wstring program;
-    ASSERT_EQ(sys::GetProgramPath(&program), kOk);
-    sleeper_ = JoinPath(ParentPart(program), L"" NOX_TEST_SLEEPER_NAME);
-    ASSERT_TRUE(sys::PathExists(sleeper_)) << "the sleeper is built beside the tests";
-    name_ = L"noxvictim" + std::to_wstring(sys::TickCount()) + L".exe";
-  }
-
+  void SetUp() override { name_ = L"noxvictim" + std::to_wstring(sys::TickCount()) + L".exe"; }
   // Ends whatever the test left running, so that the folders can go.
-  void TearDown() override {
-    for (const std::wstring& path : started_) {
-      WaitFor([&] {
-        const std::uint32_t id = FindProcessByPath(path);
-        if (id != 0) sys::EndProcessIfImage(id, path);
-        return id == 0;
-      });
-    }
-  }
+  void TearDown() override { sleepers_.EndAll(); }
 
-  // Copies the sleeper into `folder` under the test's name, starts it and returns its id.
-  std::uint32_t Start(const test::TempFolder& folder) {
-    const std::wstring path = folder / name_;
-    if (Failed(sys::CopyFileTo(sleeper_, path, true))) return 0;
-    started_.push_back(path);
-    if (Failed(sys::StartProgram(path, {}, false))) return 0;
-    std::uint32_t id = 0;
-    WaitFor([&] { return (id = FindProcessByPath(path)) != 0; });
-    return id;
-  }
+  // Starts a copy of the sleeper in `folder` under the test's name; its id.
+  std::uint32_t Start(const test::TempFolder& folder) { return sleepers_.Start(folder / name_); }
 
   bool Ended(const std::wstring& path) {
-    return WaitFor([&] { return FindProcessByPath(path) == 0; });
+    return test::WaitFor([&] { return FindProcessByPath(path) == 0; });
   }
 
-  std::wstring sleeper_;
+  test::Sleepers sleepers_;
   std::wstring name_;
-  std::vector<std::wstring> started_;
   test::TempFolder a_;
   test::TempFolder b_;
 };
@@ -82,7 +48,7 @@ TEST_F(ProcessTerminationTest, BareNameEndsTheProcessOfThatName) {
   EXPECT_EQ(FindProcessByName(ToUpperCase(name_)), id);
 
   EXPECT_TRUE(KillProcessByPath(name_));
-  EXPECT_TRUE(WaitFor([&] { return FindProcessByName(name_) == 0; }));
+  EXPECT_TRUE(test::WaitFor([&] { return FindProcessByName(name_) == 0; }));
   EXPECT_FALSE(KillProcessByPath(name_));
 }
 

@@ -7,17 +7,11 @@
 
 #include "clean/disinfection_fixture.h"
 #include "clean/usb_drive_cleaner.h"
+#include "support/posix/host_path_of.h"
 #include "sys/files.h"
-#include "sys/posix/host_path.h"
 
 namespace nox::test {
 namespace {
-
-std::string HostPathOf(const std::wstring& path) {
-  sys::posix::HostPath host;
-  EXPECT_TRUE(sys::posix::ResolveHostPath(path, &host));
-  return host.path;
-}
 
 using DriveWalkLinksTest = DisinfectionTest;
 

@@ -10,20 +10,16 @@
 #include "detect/fingerprints.h"
 #include "repair/process_scanner.h"
 #include "scan/scan_engine.h"
+#include "support/posix/host_path_of.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
-#include "sys/posix/host_path.h"
 
 namespace nox {
 namespace {
 
-std::string HostPathOf(const std::wstring& path) {
-  sys::posix::HostPath host;
-  EXPECT_TRUE(sys::posix::ResolveHostPath(path, &host));
-  return host.path;
-}
+using test::HostPathOf;
 
 TEST(FolderSweepLinksTest, LinksAreNeitherEnteredNorChecked) {
   const test::TempFolder swept(test::RemovableTestRoot());

@@ -10,19 +10,15 @@
 #include <string>
 
 #include "scan/scan_engine.h"
+#include "support/posix/host_path_of.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/files.h"
-#include "sys/posix/host_path.h"
 
 namespace nox {
 namespace {
 
-std::string HostPathOf(const std::wstring& path) {
-  sys::posix::HostPath host;
-  EXPECT_TRUE(sys::posix::ResolveHostPath(path, &host));
-  return host.path;
-}
+using test::HostPathOf;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
