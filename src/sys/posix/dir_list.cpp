@@ -25,6 +25,7 @@ struct DirectoryListing::State {
   DIR* dir = nullptr;
   std::string folder;  // host path
   dev_t device = 0;    // entries on another volume are mount points and left out
+  posix::AttributeStore store = posix::AttributeStore::kDosAttrib;  // of the folder's volume
   std::wstring pattern;
   bool has_pending = false;
   FindData pending;  // the first match, read ahead by Open
@@ -61,6 +62,7 @@ Status DirectoryListing::Open(const std::wstring& pattern) {
   fstat(fd, &st);
   state->folder = host.path;
   state->device = st.st_dev;
+  state->store = posix::StoreOfHost(host.path, st);
   state->pattern = name;
   state->has_pending = state->ReadMatching(&state->pending);
   // Windows lists "." and ".." in every folder but a root, so a pattern they match never
@@ -99,7 +101,7 @@ bool DirectoryListing::State::ReadMatching(FindData* entry) {
     if (st.st_dev != device) continue;
     const std::string path = folder == "/" ? "/" + std::string(host_name) : folder + "/" + std::string(host_name);
     entry->name = std::move(name);
-    entry->attributes = posix::AttributesOfHost(path, st);
+    entry->attributes = posix::AttributesOfHost(path, st, store);
     entry->size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     return true;
   }

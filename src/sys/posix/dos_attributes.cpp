@@ -28,14 +28,12 @@ constexpr long kFuseMagic = 0x65735546;
 constexpr long kNtfs3Magic = 0x7366746e;
 constexpr long kNtfsMagic = 0x5346544e;
 
-enum class Store { kFatIoctl, kNtfsWord, kDosAttrib };
-
-std::optional<Store> StoreOfFileSystem(const std::string& host_path) {
+std::optional<AttributeStore> StoreOfFileSystem(const std::string& host_path) {
   struct statfs fs{};
   if (statfs(host_path.c_str(), &fs) != 0) return std::nullopt;
-  if (fs.f_type == MSDOS_SUPER_MAGIC) return Store::kFatIoctl;
-  if (fs.f_type == kFuseMagic || fs.f_type == kNtfs3Magic || fs.f_type == kNtfsMagic) return Store::kNtfsWord;
-  return Store::kDosAttrib;
+  if (fs.f_type == MSDOS_SUPER_MAGIC) return AttributeStore::kFatIoctl;
+  if (fs.f_type == kFuseMagic || fs.f_type == kNtfs3Magic || fs.f_type == kNtfsMagic) return AttributeStore::kNtfsWord;
+  return AttributeStore::kDosAttrib;
 }
 
 // The store of each file system met so far, by device number, so that a folder listing asks
@@ -44,16 +42,16 @@ std::optional<Store> StoreOfFileSystem(const std::string& host_path) {
 // whenever the mount table changes, which poll reports on an open /proc/self/mountinfo.
 class StoreCache {
  public:
-  Store Get(const std::string& host_path, dev_t device) {
+  AttributeStore Get(const std::string& host_path, dev_t device) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!mounts_.valid()) return StoreOfFileSystem(host_path).value_or(Store::kDosAttrib);
+    if (!mounts_.valid()) return StoreOfFileSystem(host_path).value_or(AttributeStore::kDosAttrib);
     pollfd changed{mounts_.get(), POLLPRI, 0};
     if (poll(&changed, 1, 0) != 0) known_.clear();
     for (const auto& [known_device, store] : known_) {
       if (known_device == device) return store;
     }
-    const std::optional<Store> store = StoreOfFileSystem(host_path);
-    if (!store) return Store::kDosAttrib;
+    const std::optional<AttributeStore> store = StoreOfFileSystem(host_path);
+    if (!store) return AttributeStore::kDosAttrib;
     known_.emplace_back(device, *store);
     return *store;
   }
@@ -61,13 +59,8 @@ class StoreCache {
  private:
   std::mutex mutex_;
   UniqueFd mounts_{open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)};
-  std::vector<std::pair<dev_t, Store>> known_;
+  std::vector<std::pair<dev_t, AttributeStore>> known_;
 };
-
-Store StoreOf(const std::string& host_path, const struct stat& status) {
-  static StoreCache cache;
-  return cache.Get(host_path, status.st_dev);
-}
 
 std::optional<std::uint32_t> ReadFat(const std::string& host_path) {
   UniqueFd fd(open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -111,24 +104,24 @@ bool WriteDosAttrib(const std::string& host_path, std::uint32_t bits) {
   return lsetxattr(host_path.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0;
 }
 
-std::optional<std::uint32_t> ReadStore(Store store, const std::string& host_path) {
+std::optional<std::uint32_t> ReadStore(AttributeStore store, const std::string& host_path) {
   switch (store) {
-    case Store::kFatIoctl: return ReadFat(host_path);
-    case Store::kNtfsWord: {
+    case AttributeStore::kFatIoctl: return ReadFat(host_path);
+    case AttributeStore::kNtfsWord: {
       // ntfs-3g is one of several file systems behind FUSE; the others fall back to DOSATTRIB.
       std::optional<std::uint32_t> bits = ReadNtfs(host_path);
       return bits ? bits : ReadDosAttrib(host_path);
     }
-    case Store::kDosAttrib: return ReadDosAttrib(host_path);
+    case AttributeStore::kDosAttrib: return ReadDosAttrib(host_path);
   }
   return std::nullopt;
 }
 
-bool WriteStore(Store store, const std::string& host_path, std::uint32_t bits) {
+bool WriteStore(AttributeStore store, const std::string& host_path, std::uint32_t bits) {
   switch (store) {
-    case Store::kFatIoctl: return WriteFat(host_path, bits);
-    case Store::kNtfsWord: return WriteNtfs(host_path, bits) || WriteDosAttrib(host_path, bits);
-    case Store::kDosAttrib: return WriteDosAttrib(host_path, bits);
+    case AttributeStore::kFatIoctl: return WriteFat(host_path, bits);
+    case AttributeStore::kNtfsWord: return WriteNtfs(host_path, bits) || WriteDosAttrib(host_path, bits);
+    case AttributeStore::kDosAttrib: return WriteDosAttrib(host_path, bits);
   }
   return false;
 }
@@ -162,7 +155,16 @@ std::string FormatDosAttrib(std::uint32_t bits) {
   return "0x" + digits;
 }
 
+AttributeStore StoreOfHost(const std::string& host_path, const struct stat& status) {
+  static StoreCache cache;
+  return cache.Get(host_path, status.st_dev);
+}
+
 std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& status) {
+  return AttributesOfHost(host_path, status, StoreOfHost(host_path, status));
+}
+
+std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& status, AttributeStore store) {
   if (S_ISLNK(status.st_mode)) {
     struct stat target{};
     const bool to_folder = stat(host_path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
@@ -170,7 +172,7 @@ std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& 
   }
   const bool folder = S_ISDIR(status.st_mode);
   // A file nobody marked carries the archive bit, as a freshly written file does on Windows.
-  std::uint32_t bits = ReadStore(StoreOf(host_path, status), host_path).value_or(folder ? 0 : kAttrArchive) & kStoredBits;
+  std::uint32_t bits = ReadStore(store, host_path).value_or(folder ? 0 : kAttrArchive) & kStoredBits;
   if (folder) bits |= kAttrDirectory;
   else if ((status.st_mode & S_IWUSR) == 0) bits |= kAttrReadOnly;
   return bits == 0 ? kAttrNormal : bits;
@@ -179,18 +181,18 @@ std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& 
 Status SetAttributesOfHost(const std::string& host_path, const struct stat& status, std::uint32_t attributes) {
   if (S_ISLNK(status.st_mode)) return FailWith(win32_error::kAccessDenied);
   const std::uint32_t bits = attributes & kStoredBits;
-  const Store store = StoreOf(host_path, status);
+  const AttributeStore store = StoreOfHost(host_path, status);
   if (!S_ISDIR(status.st_mode)) {
     // The permission is the read-only bit that every Linux program honours.
     const mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
     const mode_t mode = (bits & kAttrReadOnly) ? (status.st_mode & ~writable) : (status.st_mode | S_IWUSR);
-    if ((mode & 07777) != (status.st_mode & 07777) && store != Store::kFatIoctl && chmod(host_path.c_str(), mode & 07777) != 0) {
+    if ((mode & 07777) != (status.st_mode & 07777) && store != AttributeStore::kFatIoctl && chmod(host_path.c_str(), mode & 07777) != 0) {
       return FailFromErrno();
     }
   }
   if (!WriteStore(store, host_path, bits)) {
     // Without a store only the permission can carry anything; hidden and system would be lost.
-    if ((errno == ENOTSUP || errno == EPERM) && (bits & (kAttrHidden | kAttrSystem)) == 0 && store != Store::kFatIoctl) {
+    if ((errno == ENOTSUP || errno == EPERM) && (bits & (kAttrHidden | kAttrSystem)) == 0 && store != AttributeStore::kFatIoctl) {
       return kOk;
     }
     return FailFromErrno();

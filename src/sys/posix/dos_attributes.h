@@ -17,8 +17,16 @@ namespace nox::sys::posix {
 // The bits a store keeps: read-only, hidden, system, archive.
 inline constexpr std::uint32_t kStoredBits = 0x1 | 0x2 | 0x4 | 0x20;
 
+enum class AttributeStore { kFatIoctl, kNtfsWord, kDosAttrib };
+
+// The store of the file system that holds `host_path`, whose lstat is `status`.
+AttributeStore StoreOfHost(const std::string& host_path, const struct stat& status);
+
 // The attributes Windows would report for the file at `host_path`, whose lstat is `status`.
 std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& status);
+// The same with the store already known: a folder listing asks once for all of its entries,
+// which lie on the folder's own volume.
+std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& status, AttributeStore store);
 // Stores the read-only, hidden, system and archive bits of `attributes`; read-only also
 // clears (or restores) the owner's write permission of files.
 Status SetAttributesOfHost(const std::string& host_path, const struct stat& status, std::uint32_t attributes);

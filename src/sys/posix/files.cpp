@@ -12,6 +12,7 @@
 #include "sys/posix/dos_attributes.h"
 #include "sys/posix/errno_map.h"
 #include "sys/posix/host_path.h"
+#include "sys/posix/open_beneath.h"
 
 namespace nox::sys {
 namespace {
@@ -46,6 +47,13 @@ File& File::operator=(File&& other) noexcept {
 File File::Open(const std::wstring& path, FileAccess access, std::uint32_t /*share*/, FileDisposition disposition) {
   File file;
   if (CheckFault(FaultOp::kOpenFile)) return file;
+  if (access == FileAccess::kRead && disposition == FileDisposition::kOpenExisting) {
+    const int fd = posix::OpenExistingBeneathDrive(path);
+    if (fd >= 0) {
+      file.handle_ = fd;
+      return file;
+    }
+  }
   posix::HostPath host;
   if (!posix::ResolveHostPath(path, &host)) return file;
   if (host.exists) {

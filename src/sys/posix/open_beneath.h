@@ -1,0 +1,16 @@
+// The quick way to open a file for reading: one walk beneath the drive's root instead of a
+// resolution, a containment check and an open, each walking the whole path again.
+#pragma once
+
+#include <string>
+
+namespace nox::sys::posix {
+
+// Opens the existing file at drive path `path` for reading when the path resolves exactly as
+// spelt, its last component is neither a link nor a folder and no step leads out of the
+// drive. -1 whenever any of that does not hold: ResolveHostPath and OpenHostFile then decide,
+// since they also find names spelt in another case, follow links whose targets stay inside
+// and give the error a caller expects.
+int OpenExistingBeneathDrive(const std::wstring& path);
+
+}  // namespace nox::sys::posix
