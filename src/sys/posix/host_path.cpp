@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -45,6 +46,10 @@ struct FolderNames {
   ino_t inode = 0;
   timespec modified{};
   timespec changed{};
+  // Both times lay well before the reading began, so any later change gives the folder a time
+  // of its own (even at the two-second granularity of FAT) and a name the reading lacks is
+  // truly absent; a folder changed just before is read again instead.
+  bool settled = false;
   std::unordered_map<std::wstring, std::string> spellings;  // folded name -> first host name
 
   bool Describes(const std::string& path, const struct stat& st) const {
@@ -61,6 +66,10 @@ thread_local std::deque<FolderNames> t_folder_names;  // most recent first
 // listing order would find it.
 const FolderNames* ReadFolderNames(const std::string& folder, const struct stat& st) {
   FolderNames names;
+  timespec began{};
+  clock_gettime(CLOCK_REALTIME, &began);
+  constexpr time_t kTimeMargin = 3;  // seconds, above the coarsest time-stamp granularity
+  names.settled = st.st_mtim.tv_sec + kTimeMargin < began.tv_sec && st.st_ctim.tv_sec + kTimeMargin < began.tv_sec;
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
@@ -89,8 +98,10 @@ bool FindSpelling(const FolderNames& names, const std::wstring& key, std::string
 }
 
 // The spelling of `wanted` among the entries of `folder`, compared without regard to case. A
-// name the kept names lack is looked for in a fresh reading, so that a name added within the
-// folder's time-stamp granularity is still found.
+// name the kept names lack is looked for in a fresh reading unless the folder had settled
+// before they were read, so that a name added within the folder's time-stamp granularity is
+// still found while the names a walk asks for in vain (companions of every folder) cost one
+// reading per folder.
 bool FindNameNoCase(const std::string& folder, std::wstring_view wanted, std::string* found) {
   struct stat st{};
   if (stat(folder.c_str(), &st) != 0) return false;
@@ -99,6 +110,7 @@ bool FindNameNoCase(const std::string& folder, std::wstring_view wanted, std::st
     if (kept->folder != folder) continue;
     const bool current = kept->Describes(folder, st);
     if (current && FindSpelling(*kept, key, found)) return true;
+    if (current && kept->settled) return false;
     t_folder_names.erase(kept);
     break;
   }
