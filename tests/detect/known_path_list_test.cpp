@@ -16,6 +16,7 @@
 #include "log/logger.h"
 #include "scan/scan_engine.h"
 #include "support/process_environment.h"
+#include "support/scrambled_resource.h"
 #include "support/temp_folder.h"
 #include "support/test_drives.h"
 #include "support/test_environment.h"
@@ -31,24 +32,7 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// A resource scrambled the way the build scrambles the shipped one.
-std::string ScrambledResource(std::string_view payload, std::string_view check_b = "NXK1") {
-  std::vector<std::uint8_t> bytes(16);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0x5B * i + 3);
-  const std::vector<std::uint8_t> key(bytes);
-  bytes.insert(bytes.end(), {'N', 'X', 'K', '1'});
-  bytes.insert(bytes.end(), check_b.begin(), check_b.end());
-  for (std::size_t i = 0; i < payload.size(); ++i) {
-    bytes.push_back(static_cast<std::uint8_t>(payload[i]) ^ key[i % 16] ^ kDescrambleConstant);
-  }
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
+using test::ScrambledResource;
 
 std::string Lines(const std::vector<std::wstring>& values) {
   std::string text;
@@ -107,7 +91,7 @@ TEST_F(KnownPathListTest, NoEntryOrDifferingCheckWordsFailTheLoad) {
   EXPECT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource("a=ab\r\nno value\r\nb=%nosuch%\\x\r\n"))), kOk);
   EXPECT_TRUE(list_.paths().empty());
   EXPECT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource("no value\r\n"))), kFail);
-  EXPECT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource("a=C:\\a\\b.exe\r\n", "NXK2"))), kFail);
+  EXPECT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource("a=C:\\a\\b.exe\r\n", "NXK1", "NXK2"))), kFail);
   EXPECT_TRUE(list_.paths().empty());
   EXPECT_EQ(list_.LoadFrom(&engine_, {}), kFail);
 }

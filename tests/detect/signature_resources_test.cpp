@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/scrambled_resource.h"
 #include "sys/resources.h"
 
 namespace nox {
@@ -24,27 +25,7 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 // The CRC-32 of the harmless test file that README documents (make_test_file.py).
 constexpr std::uint32_t kTestFileCrc = 0x258be2e6;
 
-// A known-path resource as the build writes it: key, check words and the scrambled payload,
-// in hexadecimal.
-std::string ScrambledResource(std::string_view payload, std::string_view check_a = "NXK1",
-                              std::string_view check_b = "NXK1") {
-  std::vector<std::uint8_t> bytes;
-  for (int i = 0; i < 16; ++i) bytes.push_back(static_cast<std::uint8_t>(0x31 * i + 7));
-  const std::vector<std::uint8_t> key(bytes);
-  for (std::string_view word : {check_a, check_b}) {
-    for (std::size_t i = 0; i < kCheckWordSize; ++i) bytes.push_back(i < word.size() ? word[i] : 0);
-  }
-  for (std::size_t i = 0; i < payload.size(); ++i) {
-    bytes.push_back(static_cast<std::uint8_t>(payload[i]) ^ key[i % 16] ^ kDescrambleConstant);
-  }
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
+using test::ScrambledResource;
 
 TEST(CrcSetTest, RepeatedValuesAreHeldOnceAndTheSetIsSorted) {
   std::vector<std::uint32_t> set;
