@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,12 @@
 #include "scan/scan_engine.h"
 #include "scan/scan_flags.h"
 #include "support/pe_writer.h"
+#include "support/locked_file.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/clock.h"
 #include "sys/codepage.h"
 #include "sys/dir_list.h"
-#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
 #include "sys/processes.h"
@@ -374,20 +373,12 @@ TEST_F(FileCheckTest, LockedThreatIsDeferredAndLoggedAsSuch) {
   const std::string content = Document();
   scanner().AddCrc(CrcOf(content));
   const std::wstring path = MakeFile(L"locked.dat", content);
-  // Linux has no mandatory locks: there the platform's delete is made to fail as Windows would.
-  std::optional<sys::ScopedFault> fault;
-  sys::File holder;
-  if (test::RunningUnderWine()) {
-    holder = sys::File::Open(path, sys::FileAccess::kRead, sys::kShareRead, sys::FileDisposition::kOpenExisting);
-    ASSERT_TRUE(holder.IsOpen());
-  } else {
-    fault.emplace(sys::FaultOp::kDeleteFile, 1, true, win32_error::kSharingViolation);
-  }
+  test::ScopedLockedFile locked(path);
+  ASSERT_TRUE(locked.locked());
 
   scanner().CheckFile(path);
 
-  holder.Close();
-  fault.reset();
+  locked.Release();
   EXPECT_EQ(Counted(), (std::vector<std::int32_t>{1, 1, 0, 0, 1}));
   EXPECT_NE(Log().find(LogRecord(path, kRemovalDeferred, kKindCrc, content)), std::string::npos) << Log();
   ASSERT_EQ(engine_.GetRemovals().size(), 1u);

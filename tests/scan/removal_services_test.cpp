@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "log/logger.h"
 #include "repair/process_termination.h"
 #include "scan/scan_engine.h"
+#include "support/locked_file.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/clock.h"
@@ -138,20 +138,12 @@ TEST_F(RemovalServicesTest, AutorunKindRemembersEachCrcOnce) {
 
 TEST_F(RemovalServicesTest, LockedFileIsDeferredCountedAndLogged) {
   const std::wstring path = MakeFile(L"locked.dat");
-  // Linux has no mandatory locks: there the platform's delete is made to fail as Windows would.
-  std::optional<sys::ScopedFault> fault;
-  sys::File holder;
-  if (test::RunningUnderWine()) {
-    holder = sys::File::Open(path, sys::FileAccess::kRead, sys::kShareRead, sys::FileDisposition::kOpenExisting);
-    ASSERT_TRUE(holder.IsOpen());
-  } else {
-    fault.emplace(sys::FaultOp::kDeleteFile, 1, true, win32_error::kSharingViolation);
-  }
+  test::ScopedLockedFile locked(path);
+  ASSERT_TRUE(locked.locked());
 
   EXPECT_EQ(engine_.DeleteThreatFile(path, kKindKnownPath), kFail);
 
-  holder.Close();
-  fault.reset();
+  locked.Release();
   const ScanCounters counters = Counters();
   EXPECT_EQ(counters[kCounterScanned], 1);
   EXPECT_EQ(counters[kCounterFound], 1);
