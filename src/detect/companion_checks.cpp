@@ -90,9 +90,9 @@ Status FileScanner::CheckDesktopIni(const std::wstring& path) {
     if (!reader.ReadAll(content)) return kFail;
   }
   if (!HoldsRecycleBinIcon(content)) return kFail;
-  const std::uint32_t crc = Crc32(0, content.data(), static_cast<std::int32_t>(content.size()));
+  std::uint32_t crc = 0;
   const wchar_t* md5 = nullptr;
-  Md5TextOfBuffer(content.data(), static_cast<std::uint32_t>(content.size()), &md5, kFingerprintLimit, 0);
+  Md5TextAndCrc32OfBuffer(content.data(), static_cast<std::uint32_t>(content.size()), &md5, &crc, kFingerprintLimit, 0);
   const std::wstring md5_text = md5 != nullptr ? md5 : L"";
   owner_->IncHeuristic();
   owner_->IncFound();

@@ -32,10 +32,11 @@ constexpr std::uint64_t kLargestChecked = 0x2FFFFF;
 // Backups of removed files are kept beside the program.
 constexpr int kWithBackup = 1;
 
-// The MD5 text of `content`, empty when it cannot be computed.
-std::wstring Md5TextOfContent(std::span<const std::uint8_t> content) {
+// The MD5 text of `content` (empty when it cannot be computed) and its CRC-32.
+std::wstring FingerprintsOfContent(std::span<const std::uint8_t> content, std::uint32_t* crc) {
   const wchar_t* text = nullptr;
-  if (!Md5TextOfBuffer(content.data(), static_cast<std::uint32_t>(content.size()), &text, kFingerprintLimit, 0)) {
+  if (!Md5TextAndCrc32OfBuffer(content.data(), static_cast<std::uint32_t>(content.size()), &text, crc,
+                               kFingerprintLimit, 0)) {
     return {};
   }
   return text;
@@ -58,8 +59,8 @@ void FileScanner::CheckFile(const std::wstring& path) {
   }
   owner_->IncScanned();
 
-  const std::uint32_t crc = Crc32(0, content.data(), static_cast<std::int32_t>(content.size()));
-  std::wstring md5 = Md5TextOfContent(content);
+  std::uint32_t crc = 0;
+  std::wstring md5 = FingerprintsOfContent(content, &crc);
   std::optional<ThreatKind> kind;
   if (ContainsCrc(crc)) {
     if (!md5.empty()) kind = kKindCrc;

@@ -3,10 +3,12 @@
 #include "detect/fingerprints.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "detect/crc32.h"
 #include "detect/md5.h"
+#include "detect/md5_crc32.h"
 #include "sys/files.h"
 
 namespace nox {
@@ -75,6 +77,22 @@ bool Md5TextOfBuffer(const void* data, std::uint32_t length, const wchar_t** out
   Md5 md5;
   md5.Update(data, length);
   FormatDigest(md5.Finish(), g_buffer_text);
+  if (out != nullptr) *out = g_buffer_text;
+  return true;
+}
+
+bool Md5TextAndCrc32OfBuffer(const void* data, std::uint32_t length, const wchar_t** out, std::uint32_t* crc,
+                             std::uint32_t limit_low, std::uint32_t limit_high) {
+  const bool whole = data != nullptr && !ExceedsLimit(length, JoinLimit(limit_low, limit_high)) &&
+                     length <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+  if (!whole) {
+    *crc = Crc32(0, static_cast<const std::uint8_t*>(data), static_cast<std::int32_t>(length));
+    return Md5TextOfBuffer(data, length, out, limit_low, limit_high);
+  }
+  std::memset(g_buffer_text, 0, sizeof g_buffer_text);
+  Md5Digest digest;
+  Md5AndCrc32(data, length, &digest, crc);
+  FormatDigest(digest, g_buffer_text);
   if (out != nullptr) *out = g_buffer_text;
   return true;
 }

@@ -26,6 +26,12 @@ Status Crc32OfFile(const wchar_t* path, std::uint32_t* crc);
 bool Md5TextOfBuffer(const void* data, std::uint32_t length, const wchar_t** out, std::uint32_t limit_low,
                      std::uint32_t limit_high);
 
+// Md5TextOfBuffer and Crc32(0, data, length) together, in one pass over the buffer where the
+// limit allows the MD5: the same text in the same static buffer, the same result. *crc is set
+// in every case.
+bool Md5TextAndCrc32OfBuffer(const void* data, std::uint32_t length, const wchar_t** out, std::uint32_t* crc,
+                             std::uint32_t limit_low, std::uint32_t limit_high);
+
 // MD5 text of a file's content, read in 4,096-byte blocks. Returns 0 on success and 1 on
 // failure (a null path, a file that cannot be opened, a size above a non-zero limit); *out is
 // left untouched on failure. A read error part-way gives the digest of the bytes read so far.

@@ -10,6 +10,7 @@
 
 #include "detect/crc32.h"
 #include "detect/md5.h"
+#include "detect/md5_crc32.h"
 #include "support/temp_folder.h"
 #include "sys/fault.h"
 
@@ -194,6 +195,49 @@ TEST(Crc32, FoldingFormMatchesTableForm) {
       ASSERT_EQ(folding(start, p, size), expected) << "offset " << offset << " size " << size;
       ASSERT_EQ(UpdateCrc32(start, p, size), expected) << "offset " << offset << " size " << size;
       start = expected;
+    }
+  }
+}
+
+// One pass for both fingerprints against each on its own: every length up to 300 (no whole
+// block, the first block only, the folded blocks, the tails) at offsets within a lane, then
+// large pieces. Then the text form with its limit, null and static-buffer rules.
+TEST(Md5AndCrc32, MatchesEachFingerprintOnItsOwn) {
+  const std::vector<std::uint8_t> data = Pattern(3 * 1024 * 1024 + 64);
+  auto expect_both = [](const std::uint8_t* p, std::size_t size) {
+    Md5Digest digest{};
+    std::uint32_t crc = 0;
+    Md5AndCrc32(p, size, &digest, &crc);
+    Md5 md5;
+    md5.Update(p, size);
+    ASSERT_EQ(digest, md5.Finish()) << "size " << size;
+    ASSERT_EQ(crc, UpdateCrc32Table(0, p, size)) << "size " << size;
+  };
+  for (std::size_t offset = 0; offset < 16; offset += 5) {
+    for (std::size_t size = 0; size <= 300; ++size) expect_both(data.data() + offset * 977, size);
+  }
+  for (std::size_t size : {std::size_t{1025}, std::size_t{65'535}, std::size_t{3 * 1024 * 1024 - 1}}) {
+    expect_both(data.data() + 7, size);
+  }
+
+  struct Case {
+    const std::uint8_t* data;
+    std::uint32_t length;
+    std::uint32_t limit;
+  };
+  const Case cases[] = {{data.data(), 5000, kFingerprintLimit}, {data.data(), 5000, 4999}, {data.data(), 0, 0},
+                        {nullptr, 5000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << c.length << " limit " << c.limit);
+    const wchar_t* alone = nullptr;
+    const bool alone_ok = Md5TextOfBuffer(c.data, c.length, &alone, c.limit, 0);
+    const std::wstring alone_text = alone_ok ? alone : L"";
+    const wchar_t* text = nullptr;
+    std::uint32_t crc = 1;
+    EXPECT_EQ(Md5TextAndCrc32OfBuffer(c.data, c.length, &text, &crc, c.limit, 0), alone_ok);
+    EXPECT_EQ(crc, Crc32(0, c.data, static_cast<std::int32_t>(c.length)));
+    if (alone_ok) {
+      EXPECT_EQ(std::wstring(text), alone_text);
     }
   }
 }
