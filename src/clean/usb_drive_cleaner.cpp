@@ -115,12 +115,13 @@ Status UsbDriveCleaner::ScanDrives(const DriveList& drives) {
 }
 
 Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, std::int32_t drive_type) {
-  return WalkFolderAt(folder, drive_type, 1);
-}
-
-Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t drive_type, int level) {
   std::wstring backup_folder;
   GetBackupFolder(&backup_folder);
+  return WalkFolderAt(folder, drive_type, 1, backup_folder);
+}
+
+Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t drive_type, int level,
+                                     const std::wstring& backup_folder) {
   sys::DirectoryListing listing;
   if (Failed(listing.Open(folder + L"*.*"))) return kFail;
   sys::FindData entry;
@@ -143,7 +144,7 @@ Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t dr
     if (hidden) CheckFakeFolderExecutables(&path, drive_type);
     CheckFolderCompanions(path);
     // The listing goes on whatever happens below, unless the user asked to stop.
-    if (Failed(WalkFolderAt(path + L'\\', drive_type, level + 1)) && owner_->IsStopRequested()) return kFail;
+    if (Failed(WalkFolderAt(path + L'\\', drive_type, level + 1, backup_folder)) && owner_->IsStopRequested()) return kFail;
   }
   return ListedToEnd() ? kOk : kFail;
 }

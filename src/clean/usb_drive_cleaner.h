@@ -54,7 +54,9 @@ class UsbDriveCleaner {
   Status CheckFolderCompanions(const std::wstring& folder);
 
  private:
-  Status WalkFolderAt(const std::wstring& folder, std::int32_t drive_type, int level);
+  // `backup_folder` is the program's backup folder, never walked: asked once per walk.
+  Status WalkFolderAt(const std::wstring& folder, std::int32_t drive_type, int level,
+                      const std::wstring& backup_folder);
   void RemoveRecycledExe(const std::wstring& path);
 
   ScanEngine* owner_ = nullptr;
