@@ -71,9 +71,8 @@ void RawFileReader::Clear() {
 
 ReadMode RawFileReader::Open(const std::wstring& path) {
   Clear();
-  file_ = sys::File::Open(path, sys::FileAccess::kRead, sys::kShareRead | sys::kShareWrite,
-                          sys::FileDisposition::kOpenExisting);
-  if (file_.IsOpen() && Succeeded(file_.Size(&size_))) {
+  file_ = sys::File::OpenToRead(path, sys::kShareRead | sys::kShareWrite, &size_);
+  if (file_.IsOpen()) {
     mode_ = ReadMode::kOrdinary;
     return mode_;
   }

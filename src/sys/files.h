@@ -41,6 +41,9 @@ class File {
   File& operator=(const File&) = delete;
 
   static File Open(const std::wstring& path, FileAccess access, std::uint32_t share, FileDisposition disposition);
+  // Opens an existing file for reading and gives its size as it was opened, with one question
+  // to the system fewer than Open and Size where the system allows. Not open on failure.
+  static File OpenToRead(const std::wstring& path, std::uint32_t share, std::uint64_t* size);
 
   bool IsOpen() const { return handle_ != kInvalid; }
   // Reads up to `size` bytes; *read is 0 at the end of the file.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "sys/fault.h"
 #include "sys/files.h"
@@ -15,14 +16,17 @@
 #include "sys/posix/dos_attributes.h"
 #include "sys/posix/errno_map.h"
 #include "sys/posix/host_path.h"
+#include "sys/posix/listed_folders.h"
 
 namespace nox::sys {
 
 struct DirectoryListing::State {
   ~State() {
+    listed.reset();
     if (dir != nullptr) closedir(dir);
   }
   DIR* dir = nullptr;
+  std::optional<posix::ListedFolder> listed;  // while `dir` is open
   std::string folder;  // host path
   dev_t device = 0;    // entries on another volume are mount points and left out
   posix::AttributeStore store = posix::AttributeStore::kDosAttrib;  // of the folder's volume
@@ -64,6 +68,7 @@ Status DirectoryListing::Open(const std::wstring& pattern) {
   state->device = st.st_dev;
   state->store = posix::StoreOfHost(host.path, st);
   state->pattern = name;
+  state->listed.emplace(host.path, fd);
   state->has_pending = state->ReadMatching(&state->pending);
   // Windows lists "." and ".." in every folder but a root, so a pattern they match never
   // finds nothing there; elsewhere an empty result is "file not found".
@@ -99,9 +104,11 @@ bool DirectoryListing::State::ReadMatching(FindData* entry) {
     // An entry that vanished since readdir is simply not there any more.
     if (fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (st.st_dev != device) continue;
-    const std::string path = folder == "/" ? "/" + std::string(host_name) : folder + "/" + std::string(host_name);
+    std::string path = folder;
+    if (path != "/") path += '/';
+    path += host_name;
     entry->name = std::move(name);
-    entry->attributes = posix::AttributesOfHost(path, st, store);
+    entry->attributes = posix::AttributesOfEntry(dirfd(dir), d->d_name, path, st, store);
     entry->size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     return true;
   }

@@ -7,10 +7,12 @@
 #include <linux/msdos_fs.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <utility>
@@ -99,6 +101,35 @@ std::optional<std::uint32_t> ReadDosAttrib(const std::string& host_path) {
   return ParseDosAttrib(text, static_cast<std::size_t>(n));
 }
 
+// getxattrat (Linux 6.13) reads an entry's attribute relative to its open folder, without
+// walking the folder's path again; the number is the same on every architecture.
+#ifdef SYS_getxattrat
+constexpr long kGetXattrAt = SYS_getxattrat;
+#else
+constexpr long kGetXattrAt = 464;
+#endif
+
+struct XattrArgs {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+
+std::atomic<bool> g_no_getxattrat{false};
+
+std::optional<std::uint32_t> ReadDosAttribAt(int dir_fd, const char* name, const std::string& host_path) {
+  if (!g_no_getxattrat.load(std::memory_order_relaxed)) {
+    char text[256];
+    XattrArgs args{reinterpret_cast<std::uintptr_t>(text), sizeof text, 0};
+    const long n = syscall(kGetXattrAt, dir_fd, name, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args, sizeof args);
+    if (n >= 0) return ParseDosAttrib(text, static_cast<std::size_t>(n));
+    if (errno == ENODATA || errno == ENOTSUP) return std::nullopt;
+    if (errno == ENOSYS) g_no_getxattrat.store(true, std::memory_order_relaxed);
+  }
+  // An older kernel, or a refusal the path may not meet.
+  return ReadDosAttrib(host_path);
+}
+
 bool WriteDosAttrib(const std::string& host_path, std::uint32_t bits) {
   const std::string text = FormatDosAttrib(bits & kStoredBits);
   return lsetxattr(host_path.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0;
@@ -165,14 +196,22 @@ std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& 
 }
 
 std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& status, AttributeStore store) {
+  return AttributesOfEntry(-1, nullptr, host_path, status, store);
+}
+
+std::uint32_t AttributesOfEntry(int dir_fd, const char* name, const std::string& host_path, const struct stat& status,
+                                AttributeStore store) {
   if (S_ISLNK(status.st_mode)) {
     struct stat target{};
     const bool to_folder = stat(host_path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
     return kAttrReparsePoint | (to_folder ? kAttrDirectory : 0);
   }
   const bool folder = S_ISDIR(status.st_mode);
+  const std::optional<std::uint32_t> stored = store == AttributeStore::kDosAttrib && name != nullptr
+                                                  ? ReadDosAttribAt(dir_fd, name, host_path)
+                                                  : ReadStore(store, host_path);
   // A file nobody marked carries the archive bit, as a freshly written file does on Windows.
-  std::uint32_t bits = ReadStore(store, host_path).value_or(folder ? 0 : kAttrArchive) & kStoredBits;
+  std::uint32_t bits = stored.value_or(folder ? 0 : kAttrArchive) & kStoredBits;
   if (folder) bits |= kAttrDirectory;
   else if ((status.st_mode & S_IWUSR) == 0) bits |= kAttrReadOnly;
   return bits == 0 ? kAttrNormal : bits;

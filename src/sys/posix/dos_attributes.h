@@ -27,6 +27,10 @@ std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& 
 // The same with the store already known: a folder listing asks once for all of its entries,
 // which lie on the folder's own volume.
 std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& status, AttributeStore store);
+// The same for the entry `name` of the open folder `dir_fd`, whose host path is `host_path`:
+// the attribute is read relative to the folder where the kernel can.
+std::uint32_t AttributesOfEntry(int dir_fd, const char* name, const std::string& host_path, const struct stat& status,
+                                AttributeStore store);
 // Stores the read-only, hidden, system and archive bits of `attributes`; read-only also
 // clears (or restores) the owner's write permission of files.
 Status SetAttributesOfHost(const std::string& host_path, const struct stat& status, std::uint32_t attributes);

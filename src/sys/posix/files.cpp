@@ -28,6 +28,33 @@ int OpenFlags(FileAccess access, FileDisposition disposition) {
   return flags;
 }
 
+// The general open: the path resolved as Windows would (any case, links that stay inside the
+// drive), with the errors a caller expects. -1 on failure, the last error set.
+int OpenResolved(const std::wstring& path, FileAccess access, FileDisposition disposition) {
+  posix::HostPath host;
+  if (!posix::ResolveHostPath(path, &host)) return -1;
+  if (host.exists) {
+    if (S_ISDIR(host.status.st_mode)) {
+      posix::FailWith(win32_error::kAccessDenied);
+      return -1;
+    }
+    if (disposition == FileDisposition::kCreateNew) {
+      posix::FailWith(win32_error::kFileExists);
+      return -1;
+    }
+    // Windows refuses to write to a read-only file even for an administrator.
+    if (access != FileAccess::kRead && !S_ISLNK(host.status.st_mode) &&
+        (posix::AttributesOfHost(host.path, host.status) & kAttrReadOnly) != 0) {
+      posix::FailWith(win32_error::kAccessDenied);
+      return -1;
+    }
+  } else if (disposition == FileDisposition::kOpenExisting) {
+    posix::FailWith(win32_error::kFileNotFound);
+    return -1;
+  }
+  return posix::OpenHostFile(host, OpenFlags(access, disposition));
+}
+
 }  // namespace
 
 File::~File() { Close(); }
@@ -47,36 +74,25 @@ File& File::operator=(File&& other) noexcept {
 File File::Open(const std::wstring& path, FileAccess access, std::uint32_t /*share*/, FileDisposition disposition) {
   File file;
   if (CheckFault(FaultOp::kOpenFile)) return file;
+  int fd = -1;
   if (access == FileAccess::kRead && disposition == FileDisposition::kOpenExisting) {
-    const int fd = posix::OpenExistingBeneathDrive(path);
-    if (fd >= 0) {
-      file.handle_ = fd;
-      return file;
-    }
+    fd = posix::OpenExistingBeneathDrive(path, nullptr);
   }
-  posix::HostPath host;
-  if (!posix::ResolveHostPath(path, &host)) return file;
-  if (host.exists) {
-    if (S_ISDIR(host.status.st_mode)) {
-      posix::FailWith(win32_error::kAccessDenied);
-      return file;
-    }
-    if (disposition == FileDisposition::kCreateNew) {
-      posix::FailWith(win32_error::kFileExists);
-      return file;
-    }
-    // Windows refuses to write to a read-only file even for an administrator.
-    if (access != FileAccess::kRead && !S_ISLNK(host.status.st_mode) &&
-        (posix::AttributesOfHost(host.path, host.status) & kAttrReadOnly) != 0) {
-      posix::FailWith(win32_error::kAccessDenied);
-      return file;
-    }
-  } else if (disposition == FileDisposition::kOpenExisting) {
-    posix::FailWith(win32_error::kFileNotFound);
-    return file;
-  }
-  const int fd = posix::OpenHostFile(host, OpenFlags(access, disposition));
+  if (fd < 0) fd = OpenResolved(path, access, disposition);
   if (fd >= 0) file.handle_ = fd;
+  return file;
+}
+
+File File::OpenToRead(const std::wstring& path, std::uint32_t /*share*/, std::uint64_t* size) {
+  *size = 0;
+  File file;
+  if (CheckFault(FaultOp::kOpenFile)) return file;
+  int fd = posix::OpenExistingBeneathDrive(path, size);
+  const bool sized = fd >= 0;
+  if (!sized) fd = OpenResolved(path, FileAccess::kRead, FileDisposition::kOpenExisting);
+  if (fd < 0) return file;
+  file.handle_ = fd;
+  if (!sized && Failed(file.Size(size))) file.Close();
   return file;
 }
 

@@ -18,6 +18,7 @@
 #include "sys/last_error.h"
 #include "sys/path_rules.h"
 #include "sys/posix/errno_map.h"
+#include "sys/posix/listed_folders.h"
 #include "sys/posix/unique_fd.h"
 #include "sys/status.h"
 
@@ -101,10 +102,15 @@ bool FindSpelling(const FolderNames& names, const std::wstring& key, std::string
 // name the kept names lack is looked for in a fresh reading unless the folder had settled
 // before they were read, so that a name added within the folder's time-stamp granularity is
 // still found while the names a walk asks for in vain (companions of every folder) cost one
-// reading per folder.
-bool FindNameNoCase(const std::string& folder, std::wstring_view wanted, std::string* found) {
+// reading per folder. `known` is the folder's stat when the caller has it.
+bool FindNameNoCase(const std::string& folder, std::wstring_view wanted, std::string* found,
+                    const struct stat* known = nullptr) {
   struct stat st{};
-  if (stat(folder.c_str(), &st) != 0) return false;
+  if (known != nullptr) {
+    st = *known;
+  } else if (stat(folder.c_str(), &st) != 0) {
+    return false;
+  }
   const std::wstring key = ToUpperCase(wanted);
   for (auto kept = t_folder_names.begin(); kept != t_folder_names.end(); ++kept) {
     if (kept->folder != folder) continue;
@@ -139,14 +145,25 @@ thread_local VerifiedFolder t_verified;
 // The kernel answers in one walk when the path resolves beneath the root (RESOLVE_BENEATH
 // refuses any step out of it), which costs far less than realpath's one readlink per
 // component. Anything it refuses or cannot do (an absolute link that may still point inside,
-// a kernel without openat2) is decided by realpath as before.
-bool FolderInsideDrive(const Drive& drive, const std::string& folder) {
+// a kernel without openat2) is decided by realpath as before. `known` is the folder's stat
+// when the caller has just taken it.
+bool FolderInsideDrive(const Drive& drive, const std::string& folder, const struct stat* known = nullptr) {
   struct stat st{};
-  if (t_verified.folder == folder && t_verified.root == drive.root && stat(folder.c_str(), &st) == 0 &&
-      st.st_dev == t_verified.device && st.st_ino == t_verified.inode) {
-    return true;
+  if (t_verified.folder == folder && t_verified.root == drive.root) {
+    const bool have_status = known != nullptr || stat(folder.c_str(), &st) == 0;
+    if (known != nullptr) st = *known;
+    if (have_status && st.st_dev == t_verified.device && st.st_ino == t_verified.inode) return true;
   }
   t_verified = {};
+  // A folder itself, not a link, in a folder this thread lists lies in the drive as well: the
+  // listed folder was resolved inside it when its listing began.
+  const std::size_t slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0 &&
+      StatInListedFolder(std::string_view(folder).substr(0, slash), folder.substr(slash + 1), &st) &&
+      S_ISDIR(st.st_mode)) {
+    t_verified = {drive.root, folder, st.st_dev, st.st_ino};
+    return true;
+  }
   const UniqueFd root(open(drive.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (root.valid()) {
     open_how how{};
@@ -199,10 +216,15 @@ bool ResolveHostPath(const std::wstring& path, HostPath* out) {
 
   std::string full = drive->root;
   for (const std::string& name : names) full = JoinHost(full, name);
+  // The stat of the folder that holds the last name, when it was taken and is a folder itself
+  // (not a link): the checks below then need not take it again.
+  struct stat folder_status{};
+  bool folder_known = false;
   if (lstat(full.c_str(), &result.status) == 0) {
     result.exists = true;
     result.path = std::move(full);
   } else {
+    const int full_error = errno;
     // Walk the components, falling back to a case-insensitive match where the exact one fails.
     std::string current = drive->root;
     std::size_t first = 0;
@@ -210,8 +232,8 @@ bool ResolveHostPath(const std::wstring& path, HostPath* out) {
     // starts at that folder instead of taking every folder above it again.
     if (names.size() > 1) {
       std::string folder = full.substr(0, full.rfind('/'));
-      struct stat folder_status{};
       if (lstat(folder.c_str(), &folder_status) == 0 && IsFolderOrLinkToFolder(folder, folder_status)) {
+        folder_known = S_ISDIR(folder_status.st_mode);
         current = std::move(folder);
         first = names.size() - 1;
       }
@@ -219,10 +241,17 @@ bool ResolveHostPath(const std::wstring& path, HostPath* out) {
     for (std::size_t i = first; i < names.size(); ++i) {
       const bool last = i + 1 == names.size();
       std::string candidate = JoinHost(current, names[i]);
-      if (lstat(candidate.c_str(), &result.status) != 0) {
+      // The whole path was just looked up and found missing: its last name need not be again.
+      bool missing = true;
+      if (last && candidate == full) {
+        errno = full_error;
+      } else {
+        missing = lstat(candidate.c_str(), &result.status) != 0;
+      }
+      if (missing) {
         if (errno != ENOENT) return Fail(Win32ErrorFromErrno(errno));
         std::string spelling;
-        if (FindNameNoCase(current, parsed.components[i], &spelling)) {
+        if (FindNameNoCase(current, parsed.components[i], &spelling, last && folder_known ? &folder_status : nullptr)) {
           candidate = JoinHost(current, spelling);
           if (lstat(candidate.c_str(), &result.status) != 0) return Fail(Win32ErrorFromErrno(errno));
         } else if (last) {
@@ -241,7 +270,9 @@ bool ResolveHostPath(const std::wstring& path, HostPath* out) {
 
   // A link on the way must not lead out of the drive: deleting a host system file is never acceptable.
   if (drive->root != "/" && names.size() > 1) {
-    if (!FolderInsideDrive(*drive, result.path.substr(0, result.path.rfind('/')))) return Fail(win32_error::kAccessDenied);
+    if (!FolderInsideDrive(*drive, result.path.substr(0, result.path.rfind('/')), folder_known ? &folder_status : nullptr)) {
+      return Fail(win32_error::kAccessDenied);
+    }
   }
   *out = std::move(result);
   return true;

@@ -66,6 +66,13 @@ File File::Open(const std::wstring& path, FileAccess access, std::uint32_t share
   return file;
 }
 
+File File::OpenToRead(const std::wstring& path, std::uint32_t share, std::uint64_t* size) {
+  *size = 0;
+  File file = Open(path, FileAccess::kRead, share, FileDisposition::kOpenExisting);
+  if (file.IsOpen() && Failed(file.Size(size))) file.Close();
+  return file;
+}
+
 Status File::Read(void* buffer, std::size_t size, std::size_t* read) {
   *read = 0;
   if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);

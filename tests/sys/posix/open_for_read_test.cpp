@@ -1,6 +1,6 @@
-// Opening an existing file for reading: the one-walk way beneath the drive's root must give
-// what the general resolution gives, for plain names, other spellings, links inside and out of
-// the drive, folders and missing names.
+// Opening an existing file for reading: the quick ways (one name from the open listing of its
+// folder, one walk beneath the drive's root) must give what the general resolution gives, for
+// plain names, other spellings, links inside and out of the drive, folders and missing names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
+#include "sys/dir_list.h"
 #include "sys/files.h"
 #include "sys/last_error.h"
 #include "sys/posix/host_path.h"
@@ -71,21 +72,58 @@ TEST_F(OpenForReadTest, OpensWhatTheResolutionAllowsAndRefusesTheRest) {
       {L"missing.txt", nullptr, win32_error::kFileNotFound},
       {L"nul", nullptr, win32_error::kFileNotFound},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + std::wcslen(c.name)));
-    File file = File::Open(folder_ / c.name, FileAccess::kRead, kShareRead, FileDisposition::kOpenExisting);
-    if (c.content == nullptr) {
-      EXPECT_FALSE(file.IsOpen());
-      EXPECT_EQ(LastError(), c.error);
-      continue;
+  // Each way once without a listing, then again while the folder and its subfolder are being
+  // listed, as during a walk: the links among the listed entries must not pass for folders of
+  // the drive.
+  for (const bool listed : {false, true}) {
+    DirectoryListing listing;
+    DirectoryListing sub_listing;
+    if (listed) {
+      ASSERT_EQ(listing.Open(folder_ / L"*"), kOk);
+      ASSERT_EQ(sub_listing.Open(folder_ / L"sub\\*"), kOk);
     }
-    ASSERT_TRUE(file.IsOpen());
-    std::string read(64, '\0');
-    std::size_t count = 0;
-    ASSERT_EQ(file.Read(read.data(), read.size(), &count), kOk);
-    read.resize(count);
-    EXPECT_EQ(read, c.content);
+    for (const bool sized : {false, true}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + std::wcslen(c.name)) << (listed ? " listed" : "")
+                                        << (sized ? " OpenToRead" : " Open"));
+        std::uint64_t size = 99;
+        File file = sized ? File::OpenToRead(folder_ / c.name, kShareRead, &size)
+                          : File::Open(folder_ / c.name, FileAccess::kRead, kShareRead, FileDisposition::kOpenExisting);
+        if (c.content == nullptr) {
+          EXPECT_FALSE(file.IsOpen());
+          EXPECT_EQ(LastError(), c.error);
+          if (sized) {
+            EXPECT_EQ(size, 0u);
+          }
+          continue;
+        }
+        ASSERT_TRUE(file.IsOpen());
+        std::string read(64, '\0');
+        std::size_t count = 0;
+        ASSERT_EQ(file.Read(read.data(), read.size(), &count), kOk);
+        read.resize(count);
+        EXPECT_EQ(read, c.content);
+        if (sized) {
+          EXPECT_EQ(size, read.size());
+        }
+      }
+    }
   }
+}
+
+// Companion names are looked up in a folder while its parent is listed: an absent name is
+// absent, one in another case is found, and a link among the listed entries that leads out of
+// the drive is refused.
+TEST_F(OpenForReadTest, LookupsBelowAListedFolderKeepToTheDrive) {
+  DirectoryListing listing;
+  ASSERT_EQ(listing.Open(folder_ / L"*"), kOk);
+  EXPECT_EQ(GetAttributes(folder_ / L"sub\\usp10.dll"), kInvalidAttributes);
+  EXPECT_EQ(LastError(), win32_error::kFileNotFound);
+  EXPECT_NE(GetAttributes(folder_ / L"sub\\DEEP.TXT"), kInvalidAttributes);
+  EXPECT_EQ(GetAttributes(folder_ / L"out_abs\\usp10.dll"), kInvalidAttributes);
+  EXPECT_EQ(LastError(), win32_error::kAccessDenied);
+  EXPECT_EQ(GetAttributes(folder_ / L"out_abs\\secret.txt"), kInvalidAttributes);
+  EXPECT_EQ(LastError(), win32_error::kAccessDenied);
 }
 
 }  // namespace
