@@ -1,7 +1,6 @@
-// DirectoryListing over readdir: one folder of one volume, filtered by a FindFirstFile pattern.
+// DirectoryListing over getdents64: one folder of one volume, filtered by a FindFirstFile pattern.
 #include "sys/dir_list.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include "sys/files.h"
 #include "sys/last_error.h"
 #include "sys/path_rules.h"
+#include "sys/posix/directory_reader.h"
 #include "sys/posix/dos_attributes.h"
 #include "sys/posix/errno_map.h"
 #include "sys/posix/host_path.h"
@@ -21,12 +21,8 @@
 namespace nox::sys {
 
 struct DirectoryListing::State {
-  ~State() {
-    listed.reset();
-    if (dir != nullptr) closedir(dir);
-  }
-  DIR* dir = nullptr;
-  std::optional<posix::ListedFolder> listed;  // while `dir` is open
+  std::optional<posix::DirectoryReader> dir;
+  std::optional<posix::ListedFolder> listed;  // declared after `dir`, so it ends before `dir` closes
   std::string folder;  // host path
   dev_t device = 0;    // entries on another volume are mount points and left out
   posix::AttributeStore store = posix::AttributeStore::kDosAttrib;  // of the folder's volume
@@ -57,11 +53,7 @@ Status DirectoryListing::Open(const std::wstring& pattern) {
   auto state = std::make_unique<State>();
   const int fd = posix::OpenHostFile(host, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return StatusFromWin32(LastError());
-  state->dir = fdopendir(fd);
-  if (state->dir == nullptr) {
-    close(fd);
-    return posix::FailFromErrno();
-  }
+  state->dir.emplace(fd);
   struct stat st{};
   fstat(fd, &st);
   state->folder = host.path;
@@ -95,20 +87,20 @@ bool DirectoryListing::Next(FindData* entry) {
 }
 
 bool DirectoryListing::State::ReadMatching(FindData* entry) {
-  while (const dirent* d = readdir(dir)) {
-    const std::string_view host_name = d->d_name;
+  while (const char* d_name = dir->Next()) {
+    const std::string_view host_name = d_name;
     if (host_name == "." || host_name == "..") continue;
     std::wstring name = posix::WideNameOf(host_name);
     if (!MatchesWildcard(name, pattern)) continue;
     struct stat st{};
     // An entry that vanished since readdir is simply not there any more.
-    if (fstatat(dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (fstatat(dir->fd(), d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (st.st_dev != device) continue;
     std::string path = folder;
     if (path != "/") path += '/';
     path += host_name;
     entry->name = std::move(name);
-    entry->attributes = posix::AttributesOfEntry(dirfd(dir), d->d_name, path, st, store);
+    entry->attributes = posix::AttributesOfEntry(dir->fd(), d_name, path, st, store);
     entry->size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     return true;
   }

@@ -1,7 +1,6 @@
 // Resolution of drive paths on the host file system, and the way back.
 #include "sys/posix/host_path.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -17,6 +16,7 @@
 
 #include "sys/last_error.h"
 #include "sys/path_rules.h"
+#include "sys/posix/directory_reader.h"
 #include "sys/posix/errno_map.h"
 #include "sys/posix/listed_folders.h"
 #include "sys/posix/unique_fd.h"
@@ -73,14 +73,8 @@ const FolderNames* ReadFolderNames(const std::string& folder, const struct stat&
   names.settled = st.st_mtim.tv_sec + kTimeMargin < began.tv_sec && st.st_ctim.tv_sec + kTimeMargin < began.tv_sec;
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
-  if (dir == nullptr) {
-    close(fd);
-    return nullptr;
-  }
-  while (const dirent* entry = readdir(dir.get())) {
-    names.spellings.emplace(ToUpperCase(WideNameOf(entry->d_name)), entry->d_name);
-  }
+  DirectoryReader dir(fd);
+  while (const char* name = dir.Next()) names.spellings.emplace(ToUpperCase(WideNameOf(name)), name);
   names.folder = folder;
   names.device = st.st_dev;
   names.inode = st.st_ino;
