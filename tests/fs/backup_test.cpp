@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "support/temp_folder.h"
-#include "sys/dir_list.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
 #include "sys/system_paths.h"
@@ -58,12 +58,8 @@ class BackupFolderTest : public testing::Test {
   void TearDown() override { RemoveBackups(); }
 
   std::vector<std::wstring> BackupNames() const {
-    std::vector<std::wstring> names;
-    sys::DirectoryListing listing;
-    if (Failed(listing.Open(JoinPath(folder_, L"*")))) return names;
-    sys::FindData entry;
-    while (listing.Next(&entry)) names.push_back(entry.name);
-    return names;
+    const std::set<std::wstring> names = test::ListedNames(JoinPath(folder_, L"*"));
+    return {names.begin(), names.end()};
   }
 
   void RemoveBackups() {

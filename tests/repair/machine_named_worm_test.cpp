@@ -23,7 +23,6 @@
 #include "support/test_drives.h"
 #include "support/test_environment.h"
 #include "sys/codepage.h"
-#include "sys/dir_list.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
 #include "sys/registry.h"
@@ -219,15 +218,6 @@ TEST_F(MachineWormRepairTest, RepeatedRepairLeavesItsImmunisationAlone) {
   ExpectImmunised(JoinPath(system_, L"xp-" + names_.n4 + L".exe"));
 }
 
-// The names of every entry of a folder, for seeing that nothing was added.
-std::set<std::wstring> Entries(const std::wstring& folder) {
-  std::set<std::wstring> names;
-  sys::DirectoryListing listing;
-  if (Failed(listing.Open(JoinPath(folder, L"*")))) return names;
-  sys::FindData entry;
-  while (listing.Next(&entry)) names.insert(entry.name);
-  return names;
-}
 
 // Without a Windows installation the repair has no system folder, profile or registry of
 // Windows' to act on: no path is built from the missing folder, nothing is created.
@@ -241,14 +231,16 @@ TEST(MachineWormUnmappedTest, NothingIsCreatedOrRemovedWithoutAWindowsFolder) {
   current = std::wstring(ParentPart(current));
   const std::vector<std::wstring> folders = {test::RemovableTestRoot(), test::FixedTestRoot(), current};
   std::vector<std::set<std::wstring>> before;
-  for (const std::wstring& folder : folders) before.push_back(Entries(folder));
+  for (const std::wstring& folder : folders) before.push_back(test::ListedNames(JoinPath(folder, L"*")));
   ScanEngine engine;
   SystemRepair repair;
   repair.SetOwner(&engine);
 
   EXPECT_EQ(repair.RepairSystem(), kOk);
 
-  for (std::size_t i = 0; i < folders.size(); ++i) EXPECT_EQ(Entries(folders[i]), before[i]) << Narrow(folders[i]);
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    EXPECT_EQ(test::ListedNames(JoinPath(folders[i], L"*")), before[i]) << Narrow(folders[i]);
+  }
   EXPECT_TRUE(HasRunValue(names.n1));
   ScanCounters counters{};
   engine.GetCounters(&counters);

@@ -79,4 +79,13 @@ std::string ReadTestFile(const std::wstring& path, bool* ok) {
   return content;
 }
 
+std::set<std::wstring> ListedNames(const std::wstring& pattern) {
+  std::set<std::wstring> names;
+  sys::DirectoryListing listing;
+  if (Failed(listing.Open(pattern))) return names;
+  sys::FindData entry;
+  while (listing.Next(&entry)) names.insert(entry.name);
+  return names;
+}
+
 }  // namespace nox::test

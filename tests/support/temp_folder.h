@@ -1,6 +1,7 @@
 // A fresh folder for one test, as a drive path, removed with everything in it afterwards.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,7 @@ class TempFolder {
 bool WriteTestFile(const std::wstring& path, std::string_view content);
 // The whole content of a file, or nullopt-like empty with *ok false.
 std::string ReadTestFile(const std::wstring& path, bool* ok = nullptr);
+// The names a listing of `pattern` ("E:\dir\*") gives; none when it cannot be listed.
+std::set<std::wstring> ListedNames(const std::wstring& pattern);
 
 }  // namespace nox::test

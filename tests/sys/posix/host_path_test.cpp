@@ -29,14 +29,6 @@ class HostPathTest : public testing::Test {
     ASSERT_TRUE(ResolveHostPath(folder_.path(), &host));
     host_ = host.path;
   }
-  std::set<std::wstring> Names(const std::wstring& pattern) {
-    std::set<std::wstring> names;
-    DirectoryListing listing;
-    if (Failed(listing.Open(pattern))) return names;
-    FindData entry;
-    while (listing.Next(&entry)) names.insert(entry.name);
-    return names;
-  }
 
   test::TempFolder folder_{test::RemovableTestRoot()};
   std::string host_;
@@ -49,7 +41,7 @@ TEST_F(HostPathTest, FallsBackToACaseInsensitiveMatch) {
   ASSERT_TRUE(ResolveHostPath(folder_ / L"autorun.inf\\OPEN.EXE", &host));
   EXPECT_TRUE(host.exists);
   EXPECT_EQ(host.path, host_ + "/AutoRun.INF/Open.Exe");
-  EXPECT_EQ(Names(folder_ / L"AUTORUN.INF\\*"), std::set<std::wstring>{L"Open.Exe"});
+  EXPECT_EQ(test::ListedNames(folder_ / L"AUTORUN.INF\\*"), std::set<std::wstring>{L"Open.Exe"});
 
   // A new name keeps the spelling it was given, in the folder as the disk spells it.
   ASSERT_TRUE(test::WriteTestFile(folder_ / L"AUTORUN.inf\\New.Txt", "n"));
@@ -79,7 +71,7 @@ TEST_F(HostPathTest, CaseInsensitiveLookupsSeeEveryChangeOfTheFolder) {
 
 TEST_F(HostPathTest, NamesThatAreNotUtf8RoundTrip) {
   std::ofstream(host_ + "/bad\xff name") << "x";
-  const std::set<std::wstring> names = Names(folder_ / L"*");
+  const std::set<std::wstring> names = test::ListedNames(folder_ / L"*");
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(GetAttributes(folder_ / *names.begin()) & kAttrDirectory, 0u);
   EXPECT_EQ(HostNameOf(WideNameOf("caf\xc3\xa9")), "caf\xc3\xa9");
@@ -122,7 +114,7 @@ TEST_F(HostPathTest, ListingsStayOnTheirVolume) {
   if (mount("none", mount_point.c_str(), "tmpfs", 0, nullptr) != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
   std::ofstream(mount_point + "/inside.txt") << "x";
   ASSERT_TRUE(test::WriteTestFile(folder_ / L"plain.txt", "p"));
-  const std::set<std::wstring> names = Names(folder_ / L"*");
+  const std::set<std::wstring> names = test::ListedNames(folder_ / L"*");
   umount(mount_point.c_str());
   EXPECT_EQ(names, std::set<std::wstring>{L"plain.txt"});
 }
