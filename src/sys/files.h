@@ -1,6 +1,13 @@
 // Files and DOS attributes. Paths are drive paths ("E:\dir\file"); a \\?\ prefix reaches
 // names that Windows would otherwise treat as devices ("\\?\E:\con"). Every failure leaves
 // its Win32 error in LastError().
+//
+// Changes (attributes, deletion, moves, folders made or removed, a copy's target) act through
+// the folder that holds the entry, opened beneath its drive's root with no link, junction or
+// other reparse point at any step, and never follow a link at the entry itself: a path through
+// a link is refused with kAccessDenied, so that a folder swapped for a link between a check and
+// a change cannot carry the change outside the drive. Reading may follow links that stay
+// inside the drive, and opens only regular files, never blocking on a pipe or device.
 #pragma once
 
 #include <cstddef>

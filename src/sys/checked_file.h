@@ -1,0 +1,56 @@
+// A file of a drive held for its removal. A drive is written by whoever infected it, and
+// another process may swap one of its folders for a link while we scan; so the folder that
+// holds the file is opened beneath the drive's root with no link at any step, the file is
+// opened relative to that folder without following a link, and its reading (the backup),
+// attribute change and deletion all act on this very file, never on the path resolved again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "sys/status.h"
+
+namespace nox::sys {
+
+class CheckedFile {
+ public:
+  CheckedFile() = default;
+  ~CheckedFile();
+  CheckedFile(CheckedFile&& other) noexcept;
+  CheckedFile& operator=(CheckedFile&& other) noexcept;
+  CheckedFile(const CheckedFile&) = delete;
+  CheckedFile& operator=(const CheckedFile&) = delete;
+
+  // Opens the existing regular file at drive path `path` (the \\?\ form reaches names that
+  // plain paths cannot). Fails with kAccessDenied when a step of the path is a link, junction
+  // or other reparse point, or the entry is no regular file (a folder, device, pipe or
+  // socket); kFileNotFound or kPathNotFound when it is missing; kSharingViolation when another
+  // process holds it without sharing. Never blocks on the entry.
+  static Status Open(const std::wstring& path, CheckedFile* out);
+
+  bool IsOpen() const { return file_ != kInvalid; }
+  // The DOS attributes of the held file; kInvalidAttributes when not open.
+  std::uint32_t Attributes() const;
+  // Sets the read-only, hidden, system and archive bits, as SetAttributes does.
+  Status SetAttributes(std::uint32_t attributes);
+  Status Size(std::uint64_t* size) const;
+  // Reads up to `size` bytes at `offset`; *read is 0 at the end of the file.
+  Status ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* read);
+  // Copies the content to a new file at `target` (never over an existing entry: kFileExists),
+  // with the modification time and attributes, as a copy of the file would have them. A
+  // partial copy is removed.
+  Status CopyTo(const std::wstring& target);
+  // Removes the file's name from its folder, unless that name has meanwhile been given to
+  // another object (kAccessDenied then, and nothing is removed). The file stays held.
+  Status Delete();
+  void Close();
+
+ private:
+  static constexpr std::intptr_t kInvalid = -1;
+  std::intptr_t folder_ = kInvalid;  // the holding folder: HANDLE on Windows, descriptor on posix
+  std::intptr_t file_ = kInvalid;
+  std::wstring name_;  // the file's name in that folder, as found on the disk
+};
+
+}  // namespace nox::sys
