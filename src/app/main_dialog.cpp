@@ -125,7 +125,8 @@ void CMainDlg::WriteReport(const ScanCounters& counters) {
   DriveEnumerator drives;
   drives.ListAll(report.drives);
   for (const RemovalRecord& removal : controller_.GetRemovals()) {
-    report.removals.push_back({removal.path, removal.kind, removal.deferred, removal.md5, removal.crc32});
+    report.removals.push_back(
+        {removal.path, removal.kind, removal.deferred, removal.md5, removal.crc32, removal.kept, removal.backup});
   }
   if (Failed(WriteScanReport(report, report_path_))) {
     std::fprintf(stderr, "noxwatch: cannot write the report %ls\n", report_path_.c_str());

@@ -17,7 +17,6 @@ namespace nox::app {
 
 int RunProgram(const std::vector<std::wstring>& arguments) {
   sys::UseUserCodePage();
-  OpenProcessLog();
 
   g_state.silent_mode = HasSilentSwitch(arguments);
   AutoRequest request = AutoRequest::kNone;
@@ -37,6 +36,8 @@ int RunProgram(const std::vector<std::wstring>& arguments) {
       break;
     case ReportSwitch::kAbsent: break;
   }
+  // After the report's path is resolved: the log makes its own folder the current one.
+  OpenProcessLog();
 
   const std::string drive_error = sys::DriveConfigurationError();
   if (!drive_error.empty()) {

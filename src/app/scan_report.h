@@ -19,6 +19,8 @@ struct ReportRemoval {
   bool deferred = false;  // "deferred" (deleted at the next start) rather than "deleted"
   std::wstring md5;
   std::uint32_t crc32 = 0;
+  bool kept = false;    // "kept": left in place for want of a backup
+  std::wstring backup;  // null in the report when empty
 };
 
 struct ScanReport {

@@ -29,9 +29,6 @@ namespace {
 constexpr std::uint64_t kSmallestChecked = 0x401;
 constexpr std::uint64_t kLargestChecked = 0x2FFFFF;
 
-// Backups of removed files are kept beside the program.
-constexpr int kWithBackup = 1;
-
 // The MD5 text of `content` (empty when it cannot be computed) and its CRC-32.
 std::wstring FingerprintsOfContent(std::span<const std::uint8_t> content, std::uint32_t* crc) {
   const wchar_t* text = nullptr;
@@ -100,7 +97,15 @@ void FileScanner::RemoveThreat(const std::wstring& path, ThreatKind kind, bool e
 
 void FileScanner::Remove(const std::wstring& path, ThreatKind kind, const std::wstring& md5, std::uint32_t crc,
                          bool logged) {
-  const bool deleted = DeleteNowOrAtReboot(path, kWithBackup);
+  // A file found by its name or form may be a user's own: it goes only when a backup can
+  // bring it back. A signature match goes either way.
+  const BackupRule rule = IsSignatureKind(kind) ? BackupRule::kWanted : BackupRule::kRequired;
+  const RemovalOutcome outcome = RemoveNowOrAtReboot(path, rule);
+  if (outcome.result == RemovalOutcome::kKept || outcome.result == RemovalOutcome::kRefused) {
+    owner_->RecordRemoval({path, kind, false, md5, crc, true, {}});
+    return;
+  }
+  const bool deleted = outcome.result == RemovalOutcome::kGone;
   if (logged) {
     ProcessLog().LogRemoval(md5.c_str(), crc, path.c_str(), deleted ? kRemovalDeleted : kRemovalDeferred, kind);
   }
@@ -109,7 +114,7 @@ void FileScanner::Remove(const std::wstring& path, ThreatKind kind, const std::w
   } else {
     owner_->IncDeferred();
   }
-  owner_->RecordRemoval({path, kind, !deleted, md5, crc});
+  owner_->RecordRemoval({path, kind, !deleted, md5, crc, false, outcome.backup});
 }
 
 }  // namespace nox

@@ -8,10 +8,11 @@
 namespace nox {
 
 Status FileScanner::Load(ScanEngine* owner) {
+  // The owner first: without its resource the scanner still checks files, with an empty set.
+  owner_ = owner;
   const std::span<const std::uint8_t> resource =
       sys::FindResourceBytes(sys::NamedResourceType(kSignatureResourceType), kCrcSetResourceId);
   if (resource.empty()) return kFail;
-  owner_ = owner;
   return LoadSignatures(resource, &crc_set_);
 }
 

@@ -1,13 +1,20 @@
-// The backup folder beside the program and the copies made into it before a deletion.
+// The backup folders and the copies made into them before a deletion.
 #include "fs/backup.h"
 
+#include "fs/whole_file.h"
+#include "log/json_text.h"
 #include "sys/clock.h"
 #include "sys/files.h"
+#include "sys/last_error.h"
 #include "sys/path_rules.h"
 #include "sys/system_paths.h"
 
 namespace nox {
 namespace {
+
+// Names tried in one folder before the next folder is: far more than files of one name that
+// a scan removes within one tick.
+constexpr int kNamesPerFolder = 1000;
 
 // The program's folder with a trailing backslash; empty when the program's path is unknown,
 // so that nothing is ever put into the current folder instead.
@@ -20,6 +27,31 @@ std::wstring ProgramFolder() {
   return folder;
 }
 
+// The folder exists (made now if need be) and is a folder itself, not a link to one.
+bool UsableFolder(const std::wstring& folder) {
+  sys::MakeDirectory(folder);
+  const std::uint32_t attributes = sys::GetAttributes(folder);
+  return attributes != sys::kInvalidAttributes && (attributes & sys::kAttrDirectory) != 0 &&
+         (attributes & sys::kAttrReparsePoint) == 0;
+}
+
+// The \\?\ form of a backup's path: the name of a file removed from a drive may be one that
+// plain paths take for a device ("aux.exe_123") or trim ("name._123" keeps its dot).
+std::wstring Verbatim(const std::wstring& path) {
+  return DriveLetterOf(path) != 0 && path.size() > 2 && path[2] == L'\\' ? L"\\\\?\\" + path : path;
+}
+
+// The copy under the first free name in `folder`; empty when the folder takes none.
+std::wstring CopyInto(sys::CheckedFile& file, const std::wstring& folder, const std::wstring& name) {
+  for (int n = 0; n < kNamesPerFolder; ++n) {
+    const std::wstring target = Verbatim(folder + L"\\" + name + (n == 0 ? L"" : L"_" + std::to_wstring(n)));
+    if (Succeeded(file.CopyTo(target))) return target;
+    const std::uint32_t error = sys::LastError();
+    if (error != win32_error::kFileExists && error != win32_error::kAlreadyExists) break;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::wstring BackupFileName(std::wstring_view path, std::uint32_t tick_count) {
@@ -29,14 +61,28 @@ std::wstring BackupFileName(std::wstring_view path, std::uint32_t tick_count) {
   return std::wstring(FileNamePart(bounded)) + L"_" + std::to_wstring(static_cast<std::int32_t>(tick_count));
 }
 
-bool BackupFile(const std::wstring& path) {
-  const std::wstring program_folder = ProgramFolder();
-  if (program_folder.empty()) return true;
-  const std::wstring folder = program_folder + kBackupFolderName;
-  // An existing folder is fine, and a copy that fails must not stop the deletion that follows.
-  sys::MakeDirectory(folder);
-  sys::CopyFileTo(path, folder + L"\\" + BackupFileName(path, sys::TickCount()), false);
-  return true;
+std::wstring BackupFile(sys::CheckedFile& file, const std::wstring& path) {
+  std::wstring folders[2];
+  if (const std::wstring program_folder = ProgramFolder(); !program_folder.empty()) {
+    folders[0] = program_folder + kBackupFolderName;
+  }
+  if (std::wstring data_folder; Succeeded(sys::GetLocalDataFolder(&data_folder))) {
+    folders[1] = data_folder + L"\\" + kBackupFolderName;
+  }
+  const std::wstring name = BackupFileName(path, sys::TickCount());
+  for (const std::wstring& folder : folders) {
+    if (folder.empty() || !UsableFolder(folder)) continue;
+    const std::wstring backup = CopyInto(file, folder, name);
+    if (backup.empty()) continue;
+    std::string record = "{\"path\": ";
+    AppendJsonString(record, path);
+    record += "}\n";
+    // A backup whose record could not be written is still a backup.
+    WriteWholeFile(backup + kBackupRecordSuffix, record);
+    // The plain form, as the log and the report show paths.
+    return backup.substr(backup.starts_with(L"\\\\?\\") ? 4 : 0);
+  }
+  return {};
 }
 
 int GetBackupFolder(std::wstring* folder) {

@@ -1,22 +1,33 @@
 // Copies of removed files in "BackFiles" beside the program, named so that they cannot be
-// started by a double click (x.exe becomes x.exe_<tick count>).
+// started by a double click (x.exe becomes x.exe_<tick count>). When the program's folder
+// cannot hold them (a read-only medium, a full disk, a "BackFiles" that is a link), they go to
+// the user's own data folder instead.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "sys/checked_file.h"
+
 namespace nox {
 
 inline constexpr wchar_t kBackupFolderName[] = L"BackFiles";
+// The record beside each backup: the backup's own name followed by this.
+inline constexpr wchar_t kBackupRecordSuffix[] = L".json";
 
-// Copies `path` into the backup folder, creating it on first use. Always true: a backup that
-// cannot be made never stops the deletion that follows.
-bool BackupFile(const std::wstring& path);
+// Copies the held `file`, found at drive path `path`, into the first backup folder that takes
+// it, creating the folder on first use; a backup never replaces an existing file (a counter
+// is added to a name that is taken). Beside the copy, before anything is deleted, a record
+// names the original path, so that the file can be found again even when the program ends
+// before its removal is logged. The backup's drive path in its plain form, or empty when none
+// could be made.
+std::wstring BackupFile(sys::CheckedFile& file, const std::wstring& path);
 // The backup's file name: the last component of `path` (after its last backslash or slash,
 // the whole path when it has neither) joined to the tick count in signed decimal with "_".
 std::wstring BackupFileName(std::wstring_view path, std::uint32_t tick_count);
-// The backup folder without a trailing backslash, the form the walkers compare against.
+// The backup folder beside the program without a trailing backslash, the form the walkers
+// compare against.
 int GetBackupFolder(std::wstring* folder);
 
 }  // namespace nox

@@ -177,6 +177,11 @@ void OpenProcessLog() {
   std::wstring folder;
   if (FindLogFolder(&folder)) sys::SetCurrentFolder(folder);
   ProcessLog().Open(JoinFolder(folder, kLogFileName));
+  // A folder the log cannot be written in (a read-only medium, a "Cleaner.log" that is a
+  // link) must not leave removals unlogged: the user's own data folder takes the log then.
+  if (std::wstring data_folder; !ProcessLog().IsOpen() && Succeeded(sys::GetLocalDataFolder(&data_folder))) {
+    ProcessLog().Open(JoinFolder(data_folder, kLogFileName));
+  }
 }
 
 Status OpenLogViewer() { return ProcessLog().OpenViewer(); }

@@ -43,6 +43,7 @@ class ZLogger {
   void Open(const std::wstring& path);
   // Writes what is pending and closes the file; every later insertion writes nothing.
   bool Close();
+  bool IsOpen() const { return file_.IsOpen(); }
 
   // The clock of the date stamps (the local time by default).
   void SetDateSource(DateSource source) { date_source_ = source; }
@@ -83,7 +84,8 @@ class ZLogger {
 bool FindLogFolder(std::wstring* folder);
 
 // The one log of the process. OpenProcessLog, called once at program start, finds the log
-// folder, makes it the current directory and opens "Cleaner.log" there.
+// folder, makes it the current directory and opens "Cleaner.log" there, or in the user's own
+// data folder when the log folder cannot take it.
 ZLogger& ProcessLog();
 void OpenProcessLog();
 // The page's "see the log" action on the process's log.

@@ -6,22 +6,54 @@
 #include "fs/backup.h"
 #include "repair/boot_delete_driver.h"
 #include "repair/boot_delete_list.h"
+#include "sys/checked_file.h"
 #include "sys/files.h"
+#include "sys/last_error.h"
 #include "sys/pending_delete.h"
 #include "sys/registry.h"
 #include "sys/services.h"
 
 namespace nox {
 
-bool DeleteNowOrAtReboot(const std::wstring& path, int backup) {
-  sys::SetAttributes(path, sys::kAttrNormal);
-  const std::uint32_t attributes = sys::GetAttributes(path);
-  if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrDirectory) != 0) return true;
-  if (backup == 1) BackupFile(path);
-  if (Succeeded(sys::RemoveFile(path))) return true;
+RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule) {
+  RemovalOutcome outcome;
+  sys::CheckedFile file;
+  if (Failed(sys::CheckedFile::Open(path, &file))) {
+    const std::uint32_t error = sys::LastError();
+    if (error == win32_error::kFileNotFound || error == win32_error::kPathNotFound) return outcome;
+    const std::uint32_t attributes = sys::GetAttributes(path);
+    if (attributes == sys::kInvalidAttributes) return outcome;
+    if ((attributes & sys::kAttrDirectory) != 0 && (attributes & sys::kAttrReparsePoint) == 0) return outcome;
+    // Held by another process without sharing: only the next start can remove it.
+    if (error == win32_error::kSharingViolation) {
+      outcome.result = RemovalOutcome::kDeferred;
+      sys::ScheduleDeleteAtRestart(path);
+      AddToBootDeleteList(path);
+      return outcome;
+    }
+    outcome.result = RemovalOutcome::kRefused;
+    return outcome;
+  }
+  const std::uint32_t attributes = file.Attributes();
+  file.SetAttributes(sys::kAttrNormal);
+  if (rule != BackupRule::kNone) outcome.backup = BackupFile(file, path);
+  if (rule == BackupRule::kRequired && outcome.backup.empty()) {
+    file.SetAttributes(attributes);
+    outcome.result = RemovalOutcome::kKept;
+    return outcome;
+  }
+  if (Succeeded(file.Delete())) return outcome;
+  // Only the path of a file that was opened beneath its drive's root with no link on the way
+  // is ever scheduled.
+  outcome.result = RemovalOutcome::kDeferred;
   sys::ScheduleDeleteAtRestart(path);
   AddToBootDeleteList(path);
-  return false;
+  return outcome;
+}
+
+bool DeleteNowOrAtReboot(const std::wstring& path, int backup) {
+  const RemovalOutcome outcome = RemoveNowOrAtReboot(path, backup == 1 ? BackupRule::kWanted : BackupRule::kNone);
+  return outcome.result != RemovalOutcome::kDeferred;
 }
 
 Status AddToBootDeleteList(const std::wstring& path) {

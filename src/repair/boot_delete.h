@@ -8,8 +8,32 @@
 
 namespace nox {
 
-// True when the file is gone now (or the path is a folder or no longer exists); false when its
-// deletion was deferred to the next start. `backup` 1 copies the file to the backup folder first.
+// What a backup means to a removal.
+enum class BackupRule {
+  kNone,      // no backup is made
+  kWanted,    // a backup is made where one can be; the file goes either way
+  kRequired,  // without a backup the file stays: its detection could be wrong
+};
+
+struct RemovalOutcome {
+  enum Result {
+    kGone,      // deleted now, or already gone (or the path is a folder)
+    kDeferred,  // left for deletion at the next start
+    kKept,      // left in place: no backup could be made under kRequired
+    kRefused,   // left in place: the path leads through a link, or names no regular file
+  };
+  Result result = kGone;
+  std::wstring backup;  // the backup's drive path; empty when none was made
+};
+
+// Removes the file at `path`, acting on the very file it opened (never on the path resolved
+// again): its attributes made normal, its backup under `rule`, then its deletion now or, when
+// it stays locked, at the next start.
+RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule);
+
+// True when the file is gone now (or the path is a folder or no longer exists, or could not be
+// removed safely); false when its deletion was deferred to the next start. `backup` 1 copies
+// the file to the backup folder first.
 bool DeleteNowOrAtReboot(const std::wstring& path, int backup);
 
 // kOk when `path` is in the boot-time deletion list afterwards (added now or already there);

@@ -14,6 +14,8 @@ struct RemovalRecord {
   bool deferred = false;  // left for deletion at the next start
   std::wstring md5;       // empty when it could not be computed
   std::uint32_t crc32 = 0;
+  bool kept = false;      // left in place: no backup could be made of a file found by name or form
+  std::wstring backup;    // the backup's drive path; empty when none was made
 };
 
 }  // namespace nox

@@ -100,7 +100,13 @@ Status ScanEngine::DeleteThreatFile(const std::wstring& path, ThreatKind kind) {
     DeleteNowOrAtReboot(path, 0);
     return kFail;
   }
-  const bool deleted = DeleteNowOrAtReboot(path, static_cast<int>(kind));
+  // The kind goes where the deletion takes its backup flag, as the removal list's rule has it:
+  // only a CRC match (kind 1) is backed up on this path.
+  const RemovalOutcome outcome =
+      RemoveNowOrAtReboot(path, kind == kKindCrc ? BackupRule::kWanted : BackupRule::kNone);
+  // A path through a link, or to no regular file, is left alone and not counted.
+  if (outcome.result == RemovalOutcome::kRefused) return kFail;
+  const bool deleted = outcome.result == RemovalOutcome::kGone;
   IncScanned();
   IncFound();
   if (deleted) {
@@ -109,7 +115,7 @@ Status ScanEngine::DeleteThreatFile(const std::wstring& path, ThreatKind kind) {
     IncDeferred();
   }
   ProcessLog().LogRemoval(md5.c_str(), crc, path.c_str(), deleted ? kRemovalDeleted : kRemovalDeferred, kind);
-  RecordRemoval({path, kind, !deleted, md5, crc});
+  RecordRemoval({path, kind, !deleted, md5, crc, false, outcome.backup});
   return deleted ? kOk : kFail;
 }
 

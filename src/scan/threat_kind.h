@@ -18,4 +18,10 @@ inline constexpr ThreatKind kKindKeepProcesses = 7;     // removal that stops no
 inline constexpr ThreatKind kKindInduc = 8;             // the Delphi Induc virus
 inline constexpr ThreatKind kKindSilent = 10;           // no counters, no log record
 
+// Found by its content's signature, as opposed to a name or a form that a harmless file may
+// share: only such a file may be deleted when no backup of it can be made.
+inline constexpr bool IsSignatureKind(ThreatKind kind) {
+  return kind == kKindMd5 || kind == kKindCrc || kind == kKindInduc;
+}
+
 }  // namespace nox

@@ -16,6 +16,10 @@ Status GetWindowsFolder(std::wstring* path);
 // names, else failure.
 Status GetSystemFolder(std::wstring* path);
 Status GetTempFolder(std::wstring* path);
+// The user's own folder for the program's files when the program's folder cannot hold them,
+// made when missing: "noxwatch" in the local application-data folder on Windows,
+// $XDG_STATE_HOME/noxwatch on Linux. Without a trailing backslash.
+Status GetLocalDataFolder(std::wstring* path);
 // The drive path of a file named on the command line (relative to the current folder, or a
 // host path on Linux), for a file that may not exist yet; its folder must exist.
 Status ResolveCommandLinePath(const std::wstring& argument, std::wstring* path);

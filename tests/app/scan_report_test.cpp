@@ -19,8 +19,8 @@ TEST(ScanReport, FormatsCountersDrivesAndEscapedRemovals) {
             "{\"mode\": 0, \"counters\": {\"scanned\": 120, \"found\": 5, \"immunised\": 3, \"repaired\": 1, "
             "\"heuristic\": 2, \"deleted\": 4, \"deferred\": 1}, \"drives\": [{\"root\": \"E:\\\\\", \"type\": 2}], "
             "\"removals\": [{\"path\": \"E:\\\\a\\\"b\\\\autorun.inf\", \"kind\": 4, \"status\": \"deleted\", "
-            "\"md5\": \"900150983cd24fb0d6963f7d28e17f72\", \"crc32\": 4660}, {\"path\": \"E:\\\\\xE4\xB8\xAD.exe\", "
-            "\"kind\": 1, \"status\": \"deferred\", \"md5\": \"\", \"crc32\": 0}]}\n");
+            "\"md5\": \"900150983cd24fb0d6963f7d28e17f72\", \"crc32\": 4660, \"backup\": null}, {\"path\": \"E:\\\\\xE4\xB8\xAD.exe\", "
+            "\"kind\": 1, \"status\": \"deferred\", \"md5\": \"\", \"crc32\": 0, \"backup\": null}]}\n");
 }
 
 TEST(ScanReport, ReplacesWholeOrLeavesAlone) {

@@ -253,12 +253,14 @@ TEST_F(FileCheckTest, CrcSetMatchIsRemovedAsKindOneWithABackup) {
   EXPECT_EQ(Counted(), (std::vector<std::int32_t>{1, 1, 0, 1, 0}));
   std::wstring backups;
   GetBackupFolder(&backups);
-  sys::DirectoryListing listing;
-  ASSERT_EQ(listing.Open(JoinPath(backups, name + L"_*")), kOk);
-  sys::FindData entry;
-  ASSERT_TRUE(listing.Next(&entry));
-  EXPECT_EQ(test::ReadTestFile(JoinPath(backups, entry.name)), content);
-  sys::RemoveFile(JoinPath(backups, entry.name));
+  const std::vector<RemovalRecord> removals = engine_.GetRemovals();
+  ASSERT_EQ(removals.size(), 1u);
+  const std::wstring backup = removals[0].backup;
+  EXPECT_TRUE(backup.starts_with(JoinPath(backups, name + L"_"))) << backup.size();
+  EXPECT_EQ(test::ReadTestFile(backup), content);
+  EXPECT_TRUE(sys::PathExists(backup + kBackupRecordSuffix));
+  sys::RemoveFile(backup);
+  sys::RemoveFile(backup + kBackupRecordSuffix);
 }
 
 // The program's harmless test file (data/signatures/make_test_file.py), whose CRC-32 the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "sys/checked_file.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
 #include "sys/system_paths.h"
@@ -84,24 +85,46 @@ TEST_F(BackupFolderTest, FolderIsBackFilesBesideTheProgram) {
   EXPECT_EQ(folder, folder_);
 }
 
-TEST_F(BackupFolderTest, CopyLandsInFolderCreatedOnFirstUse) {
+std::wstring Backup(const std::wstring& path) {
+  sys::CheckedFile file;
+  if (Failed(sys::CheckedFile::Open(path, &file))) return {};
+  return BackupFile(file, path);
+}
+
+TEST_F(BackupFolderTest, CopyAndItsRecordLandInFolderCreatedOnFirstUse) {
   const std::wstring source = temp_ / L"worm.exe";
   ASSERT_TRUE(test::WriteTestFile(source, "MZ worm body"));
 
-  EXPECT_TRUE(BackupFile(source));
+  const std::wstring backup = Backup(source);
 
   const std::vector<std::wstring> names = BackupNames();
-  ASSERT_EQ(names.size(), 1u);
+  ASSERT_EQ(names.size(), 2u);
   EXPECT_TRUE(HasTickSuffix(names[0], L"worm.exe_")) << names[0];
+  EXPECT_EQ(JoinPath(folder_, names[0]), backup);
+  EXPECT_EQ(names[1], names[0] + kBackupRecordSuffix);
   bool read = false;
-  EXPECT_EQ(test::ReadTestFile(JoinPath(folder_, names[0]), &read), "MZ worm body");
+  EXPECT_EQ(test::ReadTestFile(backup, &read), "MZ worm body");
   EXPECT_TRUE(read);
+  // The record names the original, so that a removal cut short can still be traced.
+  const std::string record = test::ReadTestFile(backup + kBackupRecordSuffix, &read);
+  EXPECT_NE(record.find("worm.exe\""), std::string::npos) << record;
   EXPECT_TRUE(sys::PathExists(source));
 }
 
-TEST_F(BackupFolderTest, FailedCopyIsNotReported) {
-  EXPECT_TRUE(BackupFile(temp_ / L"missing.exe"));
-  EXPECT_TRUE(BackupNames().empty());
+TEST_F(BackupFolderTest, BackupsOfOneNameNeverReplaceEachOther) {
+  // Many files of one name backed up at once share a tick count; each keeps its own copy.
+  std::set<std::wstring> backups;
+  for (int i = 0; i < 20; ++i) {
+    const std::wstring folder = temp_ / std::to_wstring(i);
+    ASSERT_EQ(sys::MakeDirectory(folder), kOk);
+    ASSERT_TRUE(test::WriteTestFile(JoinPath(folder, L"Docs.exe"), "copy " + std::to_string(i)));
+    const std::wstring backup = Backup(JoinPath(folder, L"Docs.exe"));
+    ASSERT_FALSE(backup.empty());
+    bool read = false;
+    EXPECT_EQ(test::ReadTestFile(backup, &read), "copy " + std::to_string(i));
+    backups.insert(backup);
+  }
+  EXPECT_EQ(backups.size(), 20u);
 }
 
 }  // namespace

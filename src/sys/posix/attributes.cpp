@@ -1,4 +1,5 @@
-// Attribute queries of files.h: existence, the folder bit and the DOS attribute bits.
+// Attribute queries of files.h: existence, the folder bit and the DOS attribute bits, and
+// their change through the entry opened beneath its drive's root.
 #include <sys/stat.h>
 
 #include "sys/fault.h"
@@ -6,6 +7,7 @@
 #include "sys/files.h"
 #include "sys/posix/dos_attributes.h"
 #include "sys/posix/errno_map.h"
+#include "sys/posix/folder_for_change.h"
 #include "sys/posix/host_path.h"
 
 namespace nox::sys {
@@ -26,7 +28,15 @@ Status SetAttributes(const std::wstring& path, std::uint32_t attributes) {
   posix::HostPath host;
   if (!posix::ResolveHostPath(path, &host)) return StatusFromWin32(LastError());
   if (!host.exists) return posix::FailWith(win32_error::kFileNotFound);
-  return posix::SetAttributesOfHost(host.path, host.status, attributes);
+  posix::FolderForChange entry;
+  if (!posix::OpenFolderForChange(host, &entry)) return StatusFromWin32(LastError());
+  struct stat st{};
+  if (!posix::StatEntry(entry, &st)) return StatusFromWin32(LastError());
+  if (S_ISLNK(st.st_mode)) return posix::FailWith(win32_error::kAccessDenied);
+  const posix::UniqueFd fd(posix::OpenEntry(entry, true));
+  if (!fd.valid()) return StatusFromWin32(LastError());
+  if (fstat(fd.get(), &st) != 0) return posix::FailFromErrno();
+  return posix::SetAttributesOfOpenFile(fd.get(), st, attributes);
 }
 
 bool PathExists(const std::wstring& path) { return GetAttributes(path) != kInvalidAttributes; }

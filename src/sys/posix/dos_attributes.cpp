@@ -30,9 +30,10 @@ constexpr long kFuseMagic = 0x65735546;
 constexpr long kNtfs3Magic = 0x7366746e;
 constexpr long kNtfsMagic = 0x5346544e;
 
-std::optional<AttributeStore> StoreOfFileSystem(const std::string& host_path) {
-  struct statfs fs{};
-  if (statfs(host_path.c_str(), &fs) != 0) return std::nullopt;
+// `fs` is the statfs of a file on the volume, or nothing when that could not be read.
+std::optional<AttributeStore> StoreOfFileSystem(const std::optional<struct statfs>& fs_or_none) {
+  if (!fs_or_none) return std::nullopt;
+  const struct statfs& fs = *fs_or_none;
   if (fs.f_type == MSDOS_SUPER_MAGIC) return AttributeStore::kFatIoctl;
   if (fs.f_type == kFuseMagic || fs.f_type == kNtfs3Magic || fs.f_type == kNtfsMagic) return AttributeStore::kNtfsWord;
   return AttributeStore::kDosAttrib;
@@ -44,15 +45,16 @@ std::optional<AttributeStore> StoreOfFileSystem(const std::string& host_path) {
 // whenever the mount table changes, which poll reports on an open /proc/self/mountinfo.
 class StoreCache {
  public:
-  AttributeStore Get(const std::string& host_path, dev_t device) {
+  template <typename StatFs>
+  AttributeStore Get(dev_t device, const StatFs& stat_fs) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!mounts_.valid()) return StoreOfFileSystem(host_path).value_or(AttributeStore::kDosAttrib);
+    if (!mounts_.valid()) return StoreOfFileSystem(stat_fs()).value_or(AttributeStore::kDosAttrib);
     pollfd changed{mounts_.get(), POLLPRI, 0};
     if (poll(&changed, 1, 0) != 0) known_.clear();
     for (const auto& [known_device, store] : known_) {
       if (known_device == device) return store;
     }
-    const std::optional<AttributeStore> store = StoreOfFileSystem(host_path);
+    const std::optional<AttributeStore> store = StoreOfFileSystem(stat_fs());
     if (!store) return AttributeStore::kDosAttrib;
     known_.emplace_back(device, *store);
     return *store;
@@ -71,27 +73,10 @@ std::optional<std::uint32_t> ReadFat(const std::string& host_path) {
   return bits;
 }
 
-bool WriteFat(const std::string& host_path, std::uint32_t bits) {
-  UniqueFd fd(open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0) return false;
-  std::uint32_t current = 0;
-  if (ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &current) != 0) return false;
-  bits = (current & ~kStoredBits) | (bits & kStoredBits);
-  return ioctl(fd.get(), FAT_IOCTL_SET_ATTRIBUTES, &bits) == 0;
-}
-
 std::optional<std::uint32_t> ReadNtfs(const std::string& host_path) {
   unsigned char word[4];
   if (lgetxattr(host_path.c_str(), kNtfsAttribName, word, sizeof word) != sizeof word) return std::nullopt;
   return (std::uint32_t{word[0]} << 24) | (std::uint32_t{word[1]} << 16) | (std::uint32_t{word[2]} << 8) | word[3];
-}
-
-bool WriteNtfs(const std::string& host_path, std::uint32_t bits) {
-  const std::uint32_t current = ReadNtfs(host_path).value_or(0);
-  const std::uint32_t value = (current & ~kStoredBits) | (bits & kStoredBits);
-  const unsigned char word[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-                                 static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
-  return lsetxattr(host_path.c_str(), kNtfsAttribName, word, sizeof word, 0) == 0;
 }
 
 std::optional<std::uint32_t> ReadDosAttrib(const std::string& host_path) {
@@ -130,11 +115,6 @@ std::optional<std::uint32_t> ReadDosAttribAt(int dir_fd, const char* name, const
   return ReadDosAttrib(host_path);
 }
 
-bool WriteDosAttrib(const std::string& host_path, std::uint32_t bits) {
-  const std::string text = FormatDosAttrib(bits & kStoredBits);
-  return lsetxattr(host_path.c_str(), kDosAttribName, text.data(), text.size(), 0) == 0;
-}
-
 std::optional<std::uint32_t> ReadStore(AttributeStore store, const std::string& host_path) {
   switch (store) {
     case AttributeStore::kFatIoctl: return ReadFat(host_path);
@@ -146,15 +126,6 @@ std::optional<std::uint32_t> ReadStore(AttributeStore store, const std::string& 
     case AttributeStore::kDosAttrib: return ReadDosAttrib(host_path);
   }
   return std::nullopt;
-}
-
-bool WriteStore(AttributeStore store, const std::string& host_path, std::uint32_t bits) {
-  switch (store) {
-    case AttributeStore::kFatIoctl: return WriteFat(host_path, bits);
-    case AttributeStore::kNtfsWord: return WriteNtfs(host_path, bits) || WriteDosAttrib(host_path, bits);
-    case AttributeStore::kDosAttrib: return WriteDosAttrib(host_path, bits);
-  }
-  return false;
 }
 
 }  // namespace
@@ -186,9 +157,83 @@ std::string FormatDosAttrib(std::uint32_t bits) {
   return "0x" + digits;
 }
 
-AttributeStore StoreOfHost(const std::string& host_path, const struct stat& status) {
+namespace {
+
+StoreCache& Stores() {
   static StoreCache cache;
-  return cache.Get(host_path, status.st_dev);
+  return cache;
+}
+
+// The stored bits of an open file or folder, and their change, through its descriptor.
+std::optional<std::uint32_t> ReadStoreOfFd(AttributeStore store, int fd) {
+  switch (store) {
+    case AttributeStore::kFatIoctl: {
+      std::uint32_t bits = 0;
+      if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &bits) != 0) return std::nullopt;
+      return bits;
+    }
+    case AttributeStore::kNtfsWord: {
+      unsigned char word[4];
+      if (fgetxattr(fd, kNtfsAttribName, word, sizeof word) == sizeof word) {
+        return (std::uint32_t{word[0]} << 24) | (std::uint32_t{word[1]} << 16) | (std::uint32_t{word[2]} << 8) | word[3];
+      }
+      [[fallthrough]];
+    }
+    case AttributeStore::kDosAttrib: {
+      char text[256];
+      const ssize_t n = fgetxattr(fd, kDosAttribName, text, sizeof text);
+      if (n < 0) return std::nullopt;
+      return ParseDosAttrib(text, static_cast<std::size_t>(n));
+    }
+  }
+  return std::nullopt;
+}
+
+bool WriteDosAttribOfFd(int fd, std::uint32_t bits) {
+  const std::string text = FormatDosAttrib(bits & kStoredBits);
+  return fsetxattr(fd, kDosAttribName, text.data(), text.size(), 0) == 0;
+}
+
+bool WriteStoreOfFd(AttributeStore store, int fd, std::uint32_t bits) {
+  switch (store) {
+    case AttributeStore::kFatIoctl: {
+      std::uint32_t current = 0;
+      if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &current) != 0) return false;
+      bits = (current & ~kStoredBits) | (bits & kStoredBits);
+      return ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &bits) == 0;
+    }
+    case AttributeStore::kNtfsWord: {
+      unsigned char word[4] = {};
+      std::uint32_t current = 0;
+      if (fgetxattr(fd, kNtfsAttribName, word, sizeof word) == sizeof word) {
+        current = (std::uint32_t{word[0]} << 24) | (std::uint32_t{word[1]} << 16) | (std::uint32_t{word[2]} << 8) | word[3];
+      }
+      const std::uint32_t value = (current & ~kStoredBits) | (bits & kStoredBits);
+      const unsigned char out[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                                    static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+      return fsetxattr(fd, kNtfsAttribName, out, sizeof out, 0) == 0 || WriteDosAttribOfFd(fd, bits);
+    }
+    case AttributeStore::kDosAttrib: return WriteDosAttribOfFd(fd, bits);
+  }
+  return false;
+}
+
+AttributeStore StoreOfFd(int fd, const struct stat& status) {
+  return Stores().Get(status.st_dev, [fd]() -> std::optional<struct statfs> {
+    struct statfs fs{};
+    if (fstatfs(fd, &fs) != 0) return std::nullopt;
+    return fs;
+  });
+}
+
+}  // namespace
+
+AttributeStore StoreOfHost(const std::string& host_path, const struct stat& status) {
+  return Stores().Get(status.st_dev, [&host_path]() -> std::optional<struct statfs> {
+    struct statfs fs{};
+    if (statfs(host_path.c_str(), &fs) != 0) return std::nullopt;
+    return fs;
+  });
 }
 
 std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& status) {
@@ -217,19 +262,27 @@ std::uint32_t AttributesOfEntry(int dir_fd, const char* name, const std::string&
   return bits == 0 ? kAttrNormal : bits;
 }
 
-Status SetAttributesOfHost(const std::string& host_path, const struct stat& status, std::uint32_t attributes) {
-  if (S_ISLNK(status.st_mode)) return FailWith(win32_error::kAccessDenied);
+std::uint32_t AttributesOfOpenFile(int fd, const struct stat& status) {
+  const bool folder = S_ISDIR(status.st_mode);
+  const std::optional<std::uint32_t> stored = ReadStoreOfFd(StoreOfFd(fd, status), fd);
+  std::uint32_t bits = stored.value_or(folder ? 0 : kAttrArchive) & kStoredBits;
+  if (folder) bits |= kAttrDirectory;
+  else if ((status.st_mode & S_IWUSR) == 0) bits |= kAttrReadOnly;
+  return bits == 0 ? kAttrNormal : bits;
+}
+
+Status SetAttributesOfOpenFile(int fd, const struct stat& status, std::uint32_t attributes) {
   const std::uint32_t bits = attributes & kStoredBits;
-  const AttributeStore store = StoreOfHost(host_path, status);
+  const AttributeStore store = StoreOfFd(fd, status);
   if (!S_ISDIR(status.st_mode)) {
     // The permission is the read-only bit that every Linux program honours.
     const mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
     const mode_t mode = (bits & kAttrReadOnly) ? (status.st_mode & ~writable) : (status.st_mode | S_IWUSR);
-    if ((mode & 07777) != (status.st_mode & 07777) && store != AttributeStore::kFatIoctl && chmod(host_path.c_str(), mode & 07777) != 0) {
+    if ((mode & 07777) != (status.st_mode & 07777) && store != AttributeStore::kFatIoctl && fchmod(fd, mode & 07777) != 0) {
       return FailFromErrno();
     }
   }
-  if (!WriteStore(store, host_path, bits)) {
+  if (!WriteStoreOfFd(store, fd, bits)) {
     // Without a store only the permission can carry anything; hidden and system would be lost.
     if ((errno == ENOTSUP || errno == EPERM) && (bits & (kAttrHidden | kAttrSystem)) == 0 && store != AttributeStore::kFatIoctl) {
       return kOk;

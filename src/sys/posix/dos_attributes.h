@@ -31,9 +31,12 @@ std::uint32_t AttributesOfHost(const std::string& host_path, const struct stat& 
 // the attribute is read relative to the folder where the kernel can.
 std::uint32_t AttributesOfEntry(int dir_fd, const char* name, const std::string& host_path, const struct stat& status,
                                 AttributeStore store);
-// Stores the read-only, hidden, system and archive bits of `attributes`; read-only also
-// clears (or restores) the owner's write permission of files.
-Status SetAttributesOfHost(const std::string& host_path, const struct stat& status, std::uint32_t attributes);
+// The attributes of the file or folder open as `fd`, whose fstat is `status`.
+std::uint32_t AttributesOfOpenFile(int fd, const struct stat& status);
+// Stores the read-only, hidden, system and archive bits of `attributes` on the file or folder
+// open as `fd` (never a link: changes act on the object opened); read-only also clears (or
+// restores) the owner's write permission of files.
+Status SetAttributesOfOpenFile(int fd, const struct stat& status, std::uint32_t attributes);
 
 // The text form of user.DOSATTRIB: "0x6", optionally followed by a NUL and Samba's binary
 // part. Nothing when the value is not in that form.

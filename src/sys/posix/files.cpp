@@ -11,8 +11,10 @@
 #include "sys/last_error.h"
 #include "sys/posix/dos_attributes.h"
 #include "sys/posix/errno_map.h"
+#include "sys/posix/folder_for_change.h"
 #include "sys/posix/host_path.h"
 #include "sys/posix/open_beneath.h"
+#include "sys/posix/unique_fd.h"
 
 namespace nox::sys {
 namespace {
@@ -52,7 +54,32 @@ int OpenResolved(const std::wstring& path, FileAccess access, FileDisposition di
     posix::FailWith(win32_error::kFileNotFound);
     return -1;
   }
-  return posix::OpenHostFile(host, OpenFlags(access, disposition));
+  if (access == FileAccess::kRead && disposition == FileDisposition::kOpenExisting) {
+    return posix::OpenHostFile(host, OpenFlags(access, disposition));
+  }
+  // Writing or creating is a change: through the folder opened beneath the drive's root, and
+  // never through a link at the file itself.
+  posix::FolderForChange entry;
+  if (!posix::OpenFolderForChange(host, &entry)) return -1;
+  posix::UniqueFd fd;
+  do {
+    fd.Reset(openat(entry.folder.get(), entry.name.c_str(), OpenFlags(access, disposition) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    0666));
+  } while (!fd.valid() && errno == EINTR);
+  if (!fd.valid()) {
+    if (errno == ELOOP) {
+      posix::FailWith(win32_error::kAccessDenied);
+    } else {
+      posix::FailFromErrno();
+    }
+    return -1;
+  }
+  struct stat st{};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    posix::FailWith(win32_error::kAccessDenied);
+    return -1;
+  }
+  return fd.Release();
 }
 
 }  // namespace

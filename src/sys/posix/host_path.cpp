@@ -280,12 +280,21 @@ int OpenHostFile(const HostPath& path, int flags, mode_t mode) {
       return -1;
     }
   }
-  int fd;
+  UniqueFd fd;
   do {
-    fd = open(path.path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) FailFromErrno();
-  return fd;
+    fd.Reset(open(path.path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+  } while (!fd.valid() && errno == EINTR);
+  if (!fd.valid()) {
+    FailFromErrno();
+    return -1;
+  }
+  // A pipe, device or socket is never read as a file: opening it blocked, or had effects of its own.
+  struct stat st{};
+  if ((flags & O_DIRECTORY) == 0 && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+    SetLastError(win32_error::kAccessDenied);
+    return -1;
+  }
+  return fd.Release();
 }
 
 std::wstring DrivePathOfHost(std::string_view host_path) {

@@ -34,9 +34,10 @@ std::wstring DrivePathOfHost(std::string_view host_path);
 std::string HostNameOf(std::wstring_view name);
 std::wstring WideNameOf(std::string_view host_name);
 
-// Opens a resolved path with open(2) `flags` (O_CLOEXEC added, EINTR retried). A symbolic
-// link is followed only when its target stays inside the drive; otherwise kAccessDenied.
-// -1 with LastError() set on failure.
+// Opens a resolved path with open(2) `flags` (O_CLOEXEC and O_NONBLOCK added, EINTR
+// retried). A symbolic link is followed only when its target stays inside the drive; otherwise
+// kAccessDenied. Without O_DIRECTORY only a regular file is opened (kAccessDenied for pipes,
+// devices and sockets). -1 with LastError() set on failure.
 int OpenHostFile(const HostPath& path, int flags, mode_t mode = 0666);
 
 // Whether a host path lies in the drive's folder (the folder itself included).

@@ -41,7 +41,8 @@ int OpenExistingBeneathDrive(const std::wstring& path, std::uint64_t* size) {
     relative += name;
   }
 
-  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+  // Never blocking: a pipe on a drive would hold the open forever.
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   // A file of the folder being listed is one name away from the listing's descriptor.
   UniqueFd file(OpenInListedFolder(folder, name, kFlags));
   if (!file.valid()) {
@@ -55,7 +56,7 @@ int OpenExistingBeneathDrive(const std::wstring& path, std::uint64_t* size) {
     } while (!file.valid() && errno == EINTR);
   }
   struct stat st{};
-  if (!file.valid() || fstat(file.get(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  if (!file.valid() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
   return file.Release();
 }

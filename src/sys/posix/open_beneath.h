@@ -9,8 +9,8 @@
 namespace nox::sys::posix {
 
 // Opens the existing file at drive path `path` for reading when the path resolves exactly as
-// spelt, its last component is neither a link nor a folder and no step leads out of the
-// drive. -1 whenever any of that does not hold: ResolveHostPath and OpenHostFile then decide,
+// spelt, its last component is a regular file (no link, folder, pipe or device) and no step
+// leads out of the drive. -1 whenever any of that does not hold: ResolveHostPath and OpenHostFile then decide,
 // since they also find names spelt in another case, follow links whose targets stay inside
 // and give the error a caller expects.
 // `size`, when given, receives the file's size.

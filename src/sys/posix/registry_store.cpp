@@ -1,6 +1,7 @@
 // The SQLite registry store: opening and checking the database, and the key and value
 // operations as single statements or single transactions.
 #include "sys/posix/registry_store.h"
+#include "sys/posix/state_folder.h"
 
 #include <pwd.h>
 #include <sqlite3.h>
@@ -145,12 +146,6 @@ class WriteTransaction {
   int code_;
   bool committed_ = false;
 };
-
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return ".";
-}
 
 // mkdir -p for the store's folder; an existing folder is fine.
 void MakeParentFolders(const std::string& file) {
@@ -304,13 +299,7 @@ Status Write(Body body) {
 
 std::string RegistryStorePath() {
   if (const char* path = std::getenv("NOXWATCH_REGISTRY"); path && *path) return path;
-  std::string state;
-  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
-    state = xdg;
-  } else {
-    state = HomeFolder() + "/.local/state";
-  }
-  return state + "/noxwatch/registry.sqlite3";
+  return StateFolder() + "/registry.sqlite3";
 }
 
 void ReopenRegistryStore() {

@@ -1,0 +1,131 @@
+// CheckedFile on Linux: the folder descriptor from folder_for_change.h and the file opened
+// from it with O_NOFOLLOW; the deletion unlinks the name only while it still names the file.
+#include "sys/checked_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "sys/fault.h"
+#include "sys/files.h"
+#include "sys/last_error.h"
+#include "sys/posix/dos_attributes.h"
+#include "sys/posix/errno_map.h"
+#include "sys/posix/file_copy.h"
+#include "sys/posix/folder_for_change.h"
+#include "sys/posix/host_path.h"
+
+namespace nox::sys {
+namespace {
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+Status LastErrorStatus() { return StatusFromWin32(LastError()); }
+
+}  // namespace
+
+CheckedFile::~CheckedFile() { Close(); }
+
+CheckedFile::CheckedFile(CheckedFile&& other) noexcept
+    : folder_(std::exchange(other.folder_, kInvalid)),
+      file_(std::exchange(other.file_, kInvalid)),
+      name_(std::move(other.name_)) {}
+
+CheckedFile& CheckedFile::operator=(CheckedFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    folder_ = std::exchange(other.folder_, kInvalid);
+    file_ = std::exchange(other.file_, kInvalid);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+Status CheckedFile::Open(const std::wstring& path, CheckedFile* out) {
+  out->Close();
+  if (CheckFault(FaultOp::kOpenFile)) return LastErrorStatus();
+  posix::HostPath host;
+  if (!posix::ResolveHostPath(path, &host)) return LastErrorStatus();
+  if (!host.exists) return posix::FailWith(win32_error::kFileNotFound);
+  posix::FolderForChange entry;
+  if (!posix::OpenFolderForChange(host, &entry)) return LastErrorStatus();
+  const int file = posix::OpenEntry(entry, false);
+  if (file < 0) return LastErrorStatus();
+  out->folder_ = entry.folder.Release();
+  out->file_ = file;
+  out->name_ = posix::WideNameOf(entry.name);
+  return kOk;
+}
+
+std::uint32_t CheckedFile::Attributes() const {
+  struct stat st{};
+  if (!IsOpen() || fstat(Fd(file_), &st) != 0) return kInvalidAttributes;
+  return posix::AttributesOfOpenFile(Fd(file_), st);
+}
+
+Status CheckedFile::SetAttributes(std::uint32_t attributes) {
+  if (!IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);
+  if (CheckFault(FaultOp::kSetAttributes)) return LastErrorStatus();
+  struct stat st{};
+  if (fstat(Fd(file_), &st) != 0) return posix::FailFromErrno();
+  return posix::SetAttributesOfOpenFile(Fd(file_), st, attributes);
+}
+
+Status CheckedFile::Size(std::uint64_t* size) const {
+  struct stat st{};
+  if (!IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);
+  if (fstat(Fd(file_), &st) != 0) return posix::FailFromErrno();
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return kOk;
+}
+
+Status CheckedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* read) {
+  *read = 0;
+  if (!IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);
+  if (CheckFault(FaultOp::kReadFile)) return LastErrorStatus();
+  ssize_t n;
+  do {
+    n = pread(Fd(file_), buffer, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return posix::FailFromErrno();
+  *read = static_cast<std::size_t>(n);
+  return kOk;
+}
+
+Status CheckedFile::CopyTo(const std::wstring& target) {
+  if (!IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);
+  if (CheckFault(FaultOp::kCopyFile)) return LastErrorStatus();
+  posix::HostPath host;
+  if (!posix::ResolveHostPath(target, &host)) return LastErrorStatus();
+  if (host.exists) return posix::FailWith(win32_error::kFileExists);
+  posix::FolderForChange entry;
+  if (!posix::OpenFolderForChange(host, &entry)) return LastErrorStatus();
+  struct stat st{};
+  if (fstat(Fd(file_), &st) != 0) return posix::FailFromErrno();
+  return posix::CopyOpenFile(Fd(file_), st, entry, true);
+}
+
+Status CheckedFile::Delete() {
+  if (!IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);
+  if (CheckFault(FaultOp::kDeleteFile)) return LastErrorStatus();
+  const std::string name = posix::HostNameOf(name_);
+  struct stat held{}, named{};
+  if (fstat(Fd(file_), &held) != 0) return posix::FailFromErrno();
+  if (fstatat(Fd(folder_), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return posix::FailFromErrno();
+  if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return posix::FailWith(win32_error::kAccessDenied);
+  // Windows refuses to delete a read-only file; the caller clears the bit first.
+  if ((posix::AttributesOfOpenFile(Fd(file_), held) & kAttrReadOnly) != 0) return posix::FailWith(win32_error::kAccessDenied);
+  if (unlinkat(Fd(folder_), name.c_str(), 0) != 0) return posix::FailFromErrno();
+  return kOk;
+}
+
+void CheckedFile::Close() {
+  if (file_ != kInvalid) close(Fd(std::exchange(file_, kInvalid)));
+  if (folder_ != kInvalid) close(Fd(std::exchange(folder_, kInvalid)));
+  name_.clear();
+}
+
+}  // namespace nox::sys

@@ -1,0 +1,28 @@
+// The program's state folder as a drive path, for backups and the log.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "sys/last_error.h"
+#include "sys/posix/errno_map.h"
+#include "sys/posix/host_path.h"
+#include "sys/posix/state_folder.h"
+#include "sys/system_paths.h"
+
+namespace nox::sys {
+
+Status GetLocalDataFolder(std::wstring* path) {
+  const std::string folder = posix::StateFolder();
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+    mkdir(folder.substr(0, slash).c_str(), 0700);
+  }
+  mkdir(folder.c_str(), 0700);
+  // Resolved once here: the changes made below it refuse every link on the way.
+  std::unique_ptr<char, decltype(&free)> real(realpath(folder.c_str(), nullptr), &free);
+  if (!real) return posix::FailFromErrno();
+  *path = posix::DrivePathOfHost(real.get());
+  return kOk;
+}
+
+}  // namespace nox::sys

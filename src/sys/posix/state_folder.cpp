@@ -1,0 +1,25 @@
+#include "sys/posix/state_folder.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace nox::sys::posix {
+namespace {
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return ".";
+}
+
+}  // namespace
+
+std::string StateFolder() {
+  // The base directory specification wants an absolute path and ignores anything else.
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/noxwatch";
+  return HomeFolder() + "/.local/state/noxwatch";
+}
+
+}  // namespace nox::sys::posix
