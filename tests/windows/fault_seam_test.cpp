@@ -6,6 +6,7 @@
 
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
+#include "sys/checked_file.h"
 #include "sys/dir_list.h"
 #include "sys/fault.h"
 #include "sys/files.h"
@@ -70,6 +71,40 @@ TEST_F(FaultSeamTest, ArmedCallFailsWithTheChosenErrorAndChangesNothing) {
   EXPECT_FALSE(PathExists(folder_ / L"moved.txt"));
   EXPECT_FALSE(PathExists(folder_ / L"copy.txt"));
   EXPECT_FALSE(PathExists(folder_ / L"new"));
+}
+
+TEST_F(FaultSeamTest, CheckedFileCallsAskTheSeamToo) {
+  constexpr std::uint32_t kError = win32_error::kSharingViolation;
+  CheckedFile file;
+  ASSERT_EQ(CheckedFile::Open(file_, &file), kOk);
+  char buffer[8];
+  std::size_t read = 0;
+  struct Case {
+    FaultOp op;
+    const char* call;
+    std::function<Status()> fails;
+  };
+  const Case cases[] = {
+      {FaultOp::kOpenFile, "open",
+       [&] {
+         CheckedFile other;
+         return CheckedFile::Open(file_, &other);
+       }},
+      {FaultOp::kReadFile, "read", [&] { return file.ReadAt(0, buffer, sizeof buffer, &read); }},
+      {FaultOp::kSetAttributes, "set attributes", [&] { return file.SetAttributes(kAttrHidden); }},
+      {FaultOp::kCopyFile, "copy", [&] { return file.CopyTo(folder_ / L"copy.txt"); }},
+      {FaultOp::kDeleteFile, "delete", [&] { return file.Delete(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    ScopedFault fault(c.op, 1, false, kError);
+    EXPECT_EQ(c.fails(), StatusFromWin32(kError));
+    EXPECT_EQ(LastError(), kError);
+  }
+  file.Close();
+  EXPECT_EQ(test::ReadTestFile(file_), "payload");
+  EXPECT_EQ(GetAttributes(file_) & kAttrHidden, 0u);
+  EXPECT_FALSE(PathExists(folder_ / L"copy.txt"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Files and DOS attributes through kernel32: one call per operation, with the fault seam
-// asked first.
+// Open files and reading attributes through kernel32: one call per operation, with the fault
+// seam asked first. The changes by path are in file_operations.cpp.
 #include "sys/files.h"
 
 #include <windows.h>
@@ -138,46 +138,11 @@ std::uint32_t GetAttributes(const std::wstring& path) {
   return ::GetFileAttributesW(path.c_str());
 }
 
-Status SetAttributes(const std::wstring& path, std::uint32_t attributes) {
-  if (CheckFault(FaultOp::kSetAttributes)) return LastErrorStatus();
-  DWORD settable = attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
-  if (settable == 0) settable = FILE_ATTRIBUTE_NORMAL;
-  return Result(::SetFileAttributesW(path.c_str(), settable));
-}
-
 bool PathExists(const std::wstring& path) { return GetAttributes(path) != kInvalidAttributes; }
 
 bool IsDirectoryPath(const std::wstring& path) {
   const std::uint32_t attributes = GetAttributes(path);
   return attributes != kInvalidAttributes && (attributes & kAttrDirectory) != 0;
-}
-
-Status RemoveFile(const std::wstring& path) {
-  if (CheckFault(FaultOp::kDeleteFile)) return LastErrorStatus();
-  return Result(::DeleteFileW(path.c_str()));
-}
-
-Status CopyFileTo(const std::wstring& from, const std::wstring& to, bool fail_if_exists) {
-  if (CheckFault(FaultOp::kCopyFile)) return LastErrorStatus();
-  return Result(::CopyFileW(from.c_str(), to.c_str(), fail_if_exists ? TRUE : FALSE));
-}
-
-Status MoveFileTo(const std::wstring& from, const std::wstring& to, bool replace_existing) {
-  if (CheckFault(FaultOp::kMoveFile)) return LastErrorStatus();
-  // Copy-and-delete lets a move cross volumes, as MoveFileW would.
-  DWORD flags = MOVEFILE_COPY_ALLOWED;
-  if (replace_existing) flags |= MOVEFILE_REPLACE_EXISTING;
-  return Result(::MoveFileExW(from.c_str(), to.c_str(), flags));
-}
-
-Status MakeDirectory(const std::wstring& path) {
-  if (CheckFault(FaultOp::kCreateDirectory)) return LastErrorStatus();
-  return Result(::CreateDirectoryW(path.c_str(), nullptr));
-}
-
-Status RemoveEmptyDirectory(const std::wstring& path) {
-  if (CheckFault(FaultOp::kRemoveDirectory)) return LastErrorStatus();
-  return Result(::RemoveDirectoryW(path.c_str()));
 }
 
 }  // namespace nox::sys

@@ -39,6 +39,12 @@ class UniqueHandle {
   }
 
   HANDLE get() const { return handle_; }
+  // Hands the handle over to the caller, who closes it.
+  HANDLE release() {
+    HANDLE handle = handle_;
+    handle_ = nullptr;
+    return handle;
+  }
 
  private:
   HANDLE handle_;
