@@ -90,6 +90,13 @@ class Drive:
         os.symlink(target, path)
         return path
 
+    def fifo(self, relative):
+        """A named pipe: opening it to read waits for a writer that never comes."""
+        path = self.path(relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.mkfifo(path)
+        return path
+
 
 # PE images: an MS-DOS header whose e_lfanew leads to "PE\0\0", a 32-bit optional header,
 # the given sections and, when resources are given, a resource section with one language
@@ -202,10 +209,11 @@ def folder_icon_executable():
     return pe_image(resources={RT_ICON: {1: icon}, RT_GROUP_ICON: {1: group}})
 
 
-def induc_executable():
+def induc_executable(tag=b""):
     """An executable that carries what a program built by an Induc-infected Delphi carries
-    (kind 8): it starts processes, runs the Delphi compiler and reads Delphi's RootDir."""
-    traces = b"CreateProcessW C:\\Delphi7\\bin\\dcc32.exe\" ValueEx(k,'RootDir'" + b" " * 3000
+    (kind 8): it starts processes, runs the Delphi compiler and reads Delphi's RootDir. `tag`
+    makes copies that differ in content and not in kind."""
+    traces = b"CreateProcessW C:\\Delphi7\\bin\\dcc32.exe\" ValueEx(k,'RootDir'" + tag + b" " * 3000
     return pe_image(((".data", traces),))
 
 
@@ -264,6 +272,10 @@ def status_text(text):
 
 
 def fold(path):
+    """A drive path in the form paths are compared in: without a verbatim prefix (\\\\?\\),
+    with backslashes, in lower case."""
+    if path.startswith("\\\\?\\"):
+        path = path[4:]
     return path.replace("/", "\\").lower()
 
 
@@ -498,7 +510,11 @@ class ScanGroup(unittest.TestCase):
     def setUpClass(cls):
         cls.temp = tempfile.TemporaryDirectory(prefix="noxwatch-e2e.")
         cls.work = cls.temp.name
-        cls.run_ = cls.build(cls.work)
+        try:
+            cls.run_ = cls.build(cls.work)
+        except BaseException:
+            cls.temp.cleanup()  # tearDownClass does not follow a failed or skipped set-up
+            raise
 
     @classmethod
     def tearDownClass(cls):
