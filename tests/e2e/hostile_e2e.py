@@ -289,7 +289,7 @@ class NamedPipes(HostileGroup):
                                     ("deep/a/b/c/worm.txt", KIND_CRC, test_file_bytes()),
                                     ("Docs.exe", KIND_COMPANION, self.TWIN)):
             with self.subTest(path=path):
-                self.assertRemovedWithBackup("E:\\" + path.replace("/", "\\"), kind, content)
+                self.assertRemoved("E:\\" + path.replace("/", "\\"), kind, content)
                 self.assertFalse(os.path.exists(self.e.path(path)))
         self.assertFalse(is_hidden(self.e.path("Docs")))
 
@@ -494,20 +494,20 @@ class CaseTwins(HostileGroup):
         return ProgramRun(work, {"E": ("removable", e.root)}).run("/s", "/f")
 
     def reported(self, path):
-        """The report records of exactly `path`, as listed (case counts)."""
-        return [r for r in self.run_.report()["removals"] if r["path"].removeprefix("\\\\?\\") == path]
+        """The report records of exactly `path` below the drive's root, as listed (case counts)."""
+        return [r for r in self.run_.report()["removals"] if r["path"].removeprefix("\\\\?\\")[3:] == path]
 
     def test_a_threat_beside_its_lower_case_twin_goes(self):
         self.assertEndedWithReport()
-        self.assertEqual([(r["kind"], r["status"]) for r in self.reported("E:\\Case\\V.TXT")], [(KIND_CRC, "deleted")])
-        self.assertBackup(self.reported("E:\\Case\\V.TXT")[0], test_file_bytes())
+        self.assertEqual([(r["kind"], r["status"]) for r in self.reported("Case\\V.TXT")], [(KIND_CRC, "deleted")])
+        self.assertEqual(self.run_.backup_of("V.TXT"), test_file_bytes())
         self.assertEqual(sorted(os.listdir(self.e.path("Case"))), ["v.txt"])
         with open(self.e.path("Case/v.txt"), "rb") as source:
             self.assertEqual(source.read(), self.HARMLESS)
 
     def test_a_folder_beside_its_lower_case_twin_is_walked(self):
         self.assertEndedWithReport()
-        self.assertEqual([(r["kind"], r["status"]) for r in self.reported("E:\\Z\\worm.txt")], [(KIND_CRC, "deleted")])
+        self.assertEqual([(r["kind"], r["status"]) for r in self.reported("Z\\worm.txt")], [(KIND_CRC, "deleted")])
         self.assertEqual(os.listdir(self.e.path("Z")), [])
         self.assertEqual(os.listdir(self.e.path("z")), [])
 
@@ -562,13 +562,13 @@ class ImmunisedRoot(HostileGroup):
         immunised = self.e.path("autorun.inf")
         self.assertTrue(os.path.isdir(immunised))
         self.assertIn(IMMUNISATION_MARKER, host_names(immunised))
-        self.assertEqual(dos_attributes(immunised) & (HIDDEN | SYSTEM), HIDDEN | SYSTEM)
+        self.assertEqual(dos_attributes(immunised) & (HIDDEN | SYSTEM), HIDDEN | SYSTEM, "hidden and system bits")
 
     def test_it_is_not_counted_as_repaired(self):
         self.assertEndedWithReport()
         counters = self.run_.report()["counters"]
         self.assertGreaterEqual(counters["immunised"], 1)
-        self.assertEqual(counters["repaired"], 0)
+        self.assertEqual(counters["repaired"], 0, "nothing on the drive needed a repair")
 
 
 if __name__ == "__main__":

@@ -150,8 +150,8 @@ class RemovableDriveQuickScan(ScanGroup):
             self.assertNotIn("pwned", files, folder)
 
     def test_a_clean_removable_drive_is_immunised(self):
-        # The folder is made hidden and system, but the quick scan's walk of the removable
-        # drives that follows shows every hidden folder again, so its attributes are not checked.
+        # Its attributes, and that the walk after the sweep leaves them, are the subject of
+        # ImmunisedRoot in hostile_e2e.py.
         immunised = self.d.path("autorun.inf")
         self.assertTrue(os.path.isdir(immunised))
         self.assertEqual(sorted(host_names(immunised)), sorted(["con", IMMUNISATION_MARKER]))
