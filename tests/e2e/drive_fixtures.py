@@ -548,7 +548,14 @@ class XmlResult(unittest.TextTestResult):
         self.outcomes = []
 
     def _note(self, test, outcome, detail=""):
-        self.outcomes.append((test, outcome, detail))
+        # A test whose subtest failed is noted once, at its first failure.
+        if not any(noted is test for noted, _, _ in self.outcomes):
+            self.outcomes.append((test, outcome, detail))
+
+    def addSubTest(self, test, subtest, err):
+        super().addSubTest(test, subtest, err)
+        if err is not None:
+            self._note(test, "failure", self._exc_info_to_string(err, test))
 
     def addSuccess(self, test):
         super().addSuccess(test)
