@@ -1,13 +1,26 @@
-"""Builds drive folders for the end-to-end scans: files, folders, links and DOS attributes, and
-the executables the detections look for, all made by code.
+"""What the end-to-end scans share: drive folders built by code (files, folders, links and DOS
+attributes, and the executables the detections look for), one run of the program over them
+(natively or under wine64) with what it leaves behind (files, log records, backups, report,
+registry store), and the harness that runs a script's scenario groups.
 
 DOS attributes live in the extended attribute user.DOSATTRIB as hexadecimal text ("0x6" for
 hidden and system), the form Wine reads and writes, so one fixture folder serves the native
 program and the Windows program under Wine alike, and both are checked the same way.
 """
+import hashlib
+import json
 import os
+import re
+import shutil
+import sqlite3
 import struct
+import subprocess
 import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ET
+import zlib
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "data", "signatures"))
@@ -75,6 +88,13 @@ class Drive:
         path = self.path(relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         os.symlink(target, path)
+        return path
+
+    def fifo(self, relative):
+        """A named pipe: opening it to read waits for a writer that never comes."""
+        path = self.path(relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.mkfifo(path)
         return path
 
 
@@ -189,8 +209,403 @@ def folder_icon_executable():
     return pe_image(resources={RT_ICON: {1: icon}, RT_GROUP_ICON: {1: group}})
 
 
-def induc_executable():
+def induc_executable(tag=b""):
     """An executable that carries what a program built by an Induc-infected Delphi carries
-    (kind 8): it starts processes, runs the Delphi compiler and reads Delphi's RootDir."""
-    traces = b"CreateProcessW C:\\Delphi7\\bin\\dcc32.exe\" ValueEx(k,'RootDir'" + b" " * 3000
+    (kind 8): it starts processes, runs the Delphi compiler and reads Delphi's RootDir. `tag`
+    makes copies that differ in content and not in kind."""
+    traces = b"CreateProcessW C:\\Delphi7\\bin\\dcc32.exe\" ValueEx(k,'RootDir'" + tag + b" " * 3000
     return pe_image(((".data", traces),))
+
+
+# Running the program over fixture drives.
+
+RUN_UNDER_WINE = os.path.join(SOURCE, "tests", "windows", "run-under-wine")
+
+# Set by main(): the program under test and "native" or "wine".
+PROGRAM = None
+MODE = None
+
+
+def _wine_locale():
+    """A Chinese locale gives Wine the GBK code page, in which the log's status texts exist;
+    Wine then also writes host file names in GBK. Without that locale the texts cannot be
+    written and become question marks."""
+    listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    return "zh_CN.GBK" if any(n.lower() == "zh_cn.gbk" for n in listed) else "C.UTF-8"
+
+
+WINE_LOCALE = _wine_locale()
+
+DELETED = "\u5220\u9664\u6210\u529f"   # the log's "deleted" status text
+
+KIND_CRC = 1
+KIND_FOLDER_ICON = 3
+KIND_AUTORUN = 4
+KIND_COMPANION = 5
+KIND_INDUC = 8
+# Kind 0 (an MD5 of the built-in list) cannot be shown end to end: those values are digests
+# of real worms, and no file made here can have one of them.
+
+WRITE_PROTECT_KEY = r"SYSTEM\CurrentControlSet\Control\StorageDevicePolicies"
+DENY_WRITE_KEY = (r"SOFTWARE\Policies\Microsoft\Windows\RemovableStorageDevices"
+                  r"\{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}")
+# "This folder is an immunisation folder", the marker beside "con".
+IMMUNISATION_MARKER = "\u6b64\u8d44\u6599\u5939\u4e3a\u514d\u75ab\u8d44\u6599\u5939"
+
+
+def md5_crc(data):
+    return hashlib.md5(data).hexdigest(), zlib.crc32(data)
+
+
+def log_encoding():
+    return "gbk" if MODE == "wine" and WINE_LOCALE == "zh_CN.GBK" else "utf-8"
+
+
+def host_names(folder):
+    """The names in a host folder as the program wrote them."""
+    return [name.decode(log_encoding(), "replace") for name in os.listdir(os.fsencode(folder))]
+
+
+def status_text(text):
+    """A status text as the log can hold it: question marks where the code page lacks it."""
+    return text if log_encoding() == "gbk" or MODE == "native" else "?" * len(text)
+
+
+def fold(path):
+    """A drive path in the form paths are compared in: without a verbatim prefix (\\\\?\\),
+    with backslashes, in lower case."""
+    if path.startswith("\\\\?\\"):
+        path = path[4:]
+    return path.replace("/", "\\").lower()
+
+
+class ProgramRun:
+    """One run of the program copied into a folder of its own, so that its log and backups
+    land there; that folder is also mapped as the fixed drive P:. `drives` maps a letter to
+    (type, host folder) with the types of NOXWATCH_DRIVES. Natively, the report may go to
+    another host folder (`report`), and `wrapper` is a command that the program's command line
+    is appended to. A run that outlasts `timeout` seconds is killed and marked `timed_out`."""
+
+    WINE_TYPES = {"removable": "floppy", "fixed": "hd"}
+
+    def __init__(self, work, drives, answers="no", write_protect=None, report=None, wrapper=(), timeout=None):
+        self.work = work
+        self.folder = os.path.join(work, "program")
+        os.makedirs(self.folder)
+        self.program = os.path.join(self.folder, os.path.basename(PROGRAM))
+        shutil.copy2(PROGRAM, self.program)
+        self.drives = dict(drives)
+        self.drives["P"] = ("fixed", self.folder)
+        self.answers = answers
+        self.write_protect = write_protect
+        self.report_path = report or os.path.join(self.folder, "r.json")
+        self.wrapper = list(wrapper)
+        self.timeout = timeout or (300 if MODE == "native" else 600)
+        # Natively the user's state folder, where backups and the log go when the program's
+        # own folder cannot take them.
+        self.state_home = os.path.join(work, "xdg_state_home")
+        self.registry = os.path.join(work, "registry.sqlite3")
+        self.registry_after = None
+        self.result = None
+        self.timed_out = False
+
+    def run(self, *switches):
+        started = time.time()
+        self.dates = {time.strftime("%Y%m%d")}
+        if os.path.exists(self.report_path):
+            os.remove(self.report_path)
+        try:
+            if MODE == "native":
+                self._run_native(switches)
+            else:
+                self._run_wine(switches)
+        except subprocess.TimeoutExpired as expired:
+            self.timed_out = True
+            self.result = subprocess.CompletedProcess(expired.cmd, None, "", str(expired.stderr or ""))
+        self.dates.add(time.strftime("%Y%m%d"))
+        sys.stderr.write(f"  [{' '.join(switches)}: {time.time() - started:.0f} s]\n")
+        return self
+
+    def _run_native(self, switches):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("NOXWATCH_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["XDG_RUNTIME_DIR"] = os.path.join(self.work, "xdg_runtime_dir")
+        env["XDG_STATE_HOME"] = self.state_home
+        for folder in (env["XDG_RUNTIME_DIR"], self.state_home):
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+        env["LC_ALL"] = "C.UTF-8"  # the log's code page
+        registry = self.registry
+        env["NOXWATCH_REGISTRY"] = registry
+        env["NOXWATCH_DRIVES"] = ";".join(f"{letter}={kind}:{folder}"
+                                          for letter, (kind, folder) in sorted(self.drives.items()))
+        env["NOXWATCH_ANSWERS"] = self.answers
+        if self.write_protect is not None:
+            seed_registry_store(registry, self.write_protect)
+        self.result = subprocess.run([*self.wrapper, self.program, *switches, "/report", self.report_path],
+                                     env=env, cwd=self.work, stdin=subprocess.DEVNULL,
+                                     capture_output=True, text=True, errors="replace", timeout=self.timeout)
+        if self.write_protect is not None:
+            value = registry_store_value(registry, WRITE_PROTECT_KEY, "WriteProtect")
+            self.registry_after = int.from_bytes(value[1], "little") if value else None
+
+    def _run_wine(self, switches):
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("NOXWATCH_", "NOX_WINE_"))}
+        removable_e = self.drives.get("E")
+        if removable_e:
+            env["NOX_WINE_DRIVE_E"] = removable_e[1]
+        env["NOX_WINE_HIDE_HOST_ROOT"] = "1"
+        env["NOX_WINE_DRIVES"] = ";".join(f"{letter}={self.WINE_TYPES[kind]}:{folder}"
+                                          for letter, (kind, folder) in sorted(self.drives.items()) if letter != "E")
+        env["NOXWATCH_ANSWERS"] = self.answers
+        env["LANG"] = env["LC_ALL"] = WINE_LOCALE
+        after = os.path.join(self.work, "registry-after.txt")
+        if self.write_protect is not None:
+            env["NOX_WINE_BEFORE"] = "; ".join(
+                f'"$WINELOADER" reg add \'HKLM\\{key}\' /v {name} /t REG_DWORD /d {value} /f >/dev/null'
+                for key, name, value in registry_seed(self.write_protect))
+            env["NOX_WINE_AFTER"] = (f'"$WINELOADER" reg query \'HKLM\\{WRITE_PROTECT_KEY}\' /v WriteProtect '
+                                     f'>"{after}" 2>&1 || true')
+        report = "P:\\" + os.path.relpath(self.report_path, self.folder).replace("/", "\\")
+        self.result = subprocess.run([RUN_UNDER_WINE, self.program, *switches, "/report", report],
+                                     env=env, cwd=self.work, stdin=subprocess.DEVNULL,
+                                     capture_output=True, text=True, errors="replace", timeout=self.timeout)
+        if self.write_protect is not None and os.path.exists(after):
+            with open(after, encoding="utf-8", errors="replace") as source:
+                found = re.search(r"WriteProtect\s+REG_DWORD\s+0x([0-9a-fA-F]+)", source.read())
+            self.registry_after = int(found.group(1), 16) if found else None
+
+    @property
+    def returncode(self):
+        return self.result.returncode
+
+    def report(self):
+        with open(self.report_path, encoding="utf-8") as source:
+            return json.load(source)
+
+    def state_folder(self):
+        """Natively, the program's folder in the user's state folder."""
+        return os.path.join(self.state_home, "noxwatch")
+
+    def host_path(self, drive_path):
+        """The host path of a drive path the program gave (a verbatim \\\\?\\ form too); None on a
+        letter that no mapped drive has. Natively, paths outside every drive take the
+        reserved letter Z:, whose root is the host's."""
+        path = drive_path[4:] if drive_path.startswith("\\\\?\\") else drive_path
+        letter = path[:1].upper()
+        folder = self.drives.get(letter, (None, None))[1]
+        if folder is None and MODE == "native" and letter == "Z":
+            folder = "/"
+        if folder is None or path[1:3] != ":\\":
+            return None
+        return os.path.join(folder, *[part for part in path[3:].split("\\") if part])
+
+    def log_bytes(self, folder=None):
+        path = os.path.join(folder or self.folder, "Cleaner.log")
+        if not os.path.exists(path):
+            return b""
+        with open(path, "rb") as source:
+            return source.read()
+
+    def log_records(self, folder=None):
+        """The removal records of the Cleaner.log in `folder` (by default the program's):
+        stamp,,path,,status,,kind,,md5,,crc with CR LF."""
+        text = self.log_bytes(folder).decode(log_encoding(), errors="replace")
+        if not text:
+            return []
+        if not text.endswith("\r\n"):
+            raise AssertionError(f"the log does not end with CR LF: {text[-40:]!r}")
+        records = []
+        for line in text[:-2].split("\r\n"):
+            fields = line.split(",,")
+            if len(fields) != 6 or not re.fullmatch(r"\d{8}", fields[0]) or \
+                    not re.fullmatch(r"[0-9a-f]{32}", fields[4]) or not re.fullmatch(r"\d+", fields[5]) or \
+                    not re.fullmatch(r"\d+", fields[3]):
+                raise AssertionError(f"malformed log line {line!r}")
+            records.append({"date": fields[0], "path": fields[1], "status": fields[2], "kind": int(fields[3]),
+                            "md5": fields[4], "crc32": int(fields[5])})
+        return records
+
+    def backups(self, folder=None):
+        """The names in the BackFiles of `folder` (by default the program's)."""
+        backups = os.path.join(folder or self.folder, "BackFiles")
+        return sorted(os.listdir(backups)) if os.path.isdir(backups) else []
+
+    def backup_of(self, name):
+        """The content of the backup of a file called `name` ("name_<tick count>")."""
+        pattern = re.compile(re.escape(name) + r"_-?\d+", re.IGNORECASE)
+        for entry in self.backups():
+            if pattern.fullmatch(entry):
+                with open(os.path.join(self.folder, "BackFiles", entry), "rb") as source:
+                    return source.read()
+        return None
+
+
+def registry_seed(write_protect):
+    """The write-protection values: "WriteProtect" as asked, and the Windows 6.x policy key
+    present with "Deny_Write" 0, so that its absence cannot reset the switch on any version."""
+    return [(WRITE_PROTECT_KEY, "WriteProtect", write_protect), (DENY_WRITE_KEY, "Deny_Write", 0)]
+
+
+def _fold_name(name):
+    return "".join(c.upper() if "a" <= c <= "z" else c for c in name)
+
+
+def seed_registry_store(path, write_protect):
+    """Writes the values into a new registry store in the documented schema of the Linux
+    registry (keys and typed values with case-folded names, REG_DWORD as 4 bytes)."""
+    db = sqlite3.connect(path)
+    db.executescript(
+        f"PRAGMA application_id = {0x4E585247}; PRAGMA user_version = 1;"
+        "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES keys(id),"
+        " name TEXT NOT NULL, folded TEXT NOT NULL);"
+        "CREATE UNIQUE INDEX keys_by_name ON keys(parent, folded);"
+        "CREATE TABLE key_values(key INTEGER NOT NULL REFERENCES keys(id), name TEXT NOT NULL,"
+        " folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, folded));"
+        "INSERT INTO keys(id, parent, name, folded) VALUES (1, NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE'),"
+        " (2, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'), (3, NULL, 'HKEY_CLASSES_ROOT', 'HKEY_CLASSES_ROOT'),"
+        " (4, NULL, 'HKEY_USERS', 'HKEY_USERS');")
+    for key, name, value in registry_seed(write_protect):
+        parent = 1
+        for part in key.split("\\"):
+            row = db.execute("SELECT id FROM keys WHERE parent = ? AND folded = ?", (parent, _fold_name(part))).fetchone()
+            if row is None:
+                parent = db.execute("INSERT INTO keys(parent, name, folded) VALUES (?, ?, ?)",
+                                    (parent, part, _fold_name(part))).lastrowid
+            else:
+                parent = row[0]
+        db.execute("INSERT INTO key_values(key, name, folded, type, data) VALUES (?, ?, ?, 4, ?)",
+                   (parent, name, _fold_name(name), value.to_bytes(4, "little")))
+    db.commit()
+    db.close()
+
+
+def registry_store_value(path, key, name):
+    """(type, data) of a value under HKEY_LOCAL_MACHINE in a registry store, None when the
+    store, the key or the value is absent."""
+    if not os.path.exists(path):
+        return None
+    db = sqlite3.connect(path)
+    try:
+        parent = 1
+        for part in key.split("\\"):
+            row = db.execute("SELECT id FROM keys WHERE parent = ? AND folded = ?", (parent, _fold_name(part))).fetchone()
+            if row is None:
+                return None
+            parent = row[0]
+        row = db.execute("SELECT type, data FROM key_values WHERE key = ? AND folded = ?",
+                         (parent, _fold_name(name))).fetchone()
+        return (row[0], bytes(row[1])) if row else None
+    finally:
+        db.close()
+
+
+class ScanGroup(unittest.TestCase):
+    """A group of scenarios that share one program run, made once for the class."""
+
+    @classmethod
+    def build(cls, work):
+        raise NotImplementedError
+
+    @classmethod
+    def setUpClass(cls):
+        cls.temp = tempfile.TemporaryDirectory(prefix="noxwatch-e2e.")
+        cls.work = cls.temp.name
+        try:
+            cls.run_ = cls.build(cls.work)
+        except BaseException:
+            cls.temp.cleanup()  # tearDownClass does not follow a failed or skipped set-up
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.temp.cleanup()
+
+    def removals(self):
+        """The report's removals by folded path."""
+        return {fold(r["path"]): r for r in self.run_.report()["removals"]}
+
+    def assertRemoved(self, drive_path, kind, content, backed_up=True):
+        """The file at `drive_path` (E:\\dir\\name) was removed with `kind`, is in the report and
+        the log with the right fingerprints, and (when asked) its backup holds its content."""
+        md5, crc = md5_crc(content)
+        removal = self.removals().get(fold(drive_path))
+        self.assertIsNotNone(removal, f"{drive_path} not in the report's removals")
+        self.assertEqual((removal["kind"], removal["status"], removal["md5"], removal["crc32"]),
+                         (kind, "deleted", md5, crc), drive_path)
+        records = [r for r in self.run_.log_records() if fold(r["path"]) == fold(drive_path)]
+        self.assertEqual([(r["status"], r["kind"], r["md5"], r["crc32"]) for r in records],
+                         [(status_text(DELETED), kind, md5, crc)], f"log records of {drive_path}")
+        if backed_up:
+            self.assertEqual(self.run_.backup_of(drive_path.rsplit("\\", 1)[-1]), content,
+                             f"backup of {drive_path}")
+
+
+class XmlResult(unittest.TextTestResult):
+    """Also keeps each test's outcome for a GoogleTest-like XML report."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.outcomes = []
+
+    def _note(self, test, outcome, detail=""):
+        # A test whose subtest failed is noted once, at its first failure.
+        if not any(noted is test for noted, _, _ in self.outcomes):
+            self.outcomes.append((test, outcome, detail))
+
+    def addSubTest(self, test, subtest, err):
+        super().addSubTest(test, subtest, err)
+        if err is not None:
+            self._note(test, "failure", self._exc_info_to_string(err, test))
+
+    def addSuccess(self, test):
+        super().addSuccess(test)
+        self._note(test, "passed")
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        self._note(test, "failure", self._exc_info_to_string(err, test))
+
+    def addError(self, test, err):
+        super().addError(test, err)
+        self._note(test, "failure", self._exc_info_to_string(err, test))
+
+    def addSkip(self, test, reason):
+        super().addSkip(test, reason)
+        self._note(test, "skipped", reason)
+
+
+def write_xml(result, path, suite_name):
+    suites = ET.Element("testsuites")
+    suite = ET.SubElement(suites, "testsuite", name=suite_name, tests=str(len(result.outcomes)))
+    for test, outcome, detail in result.outcomes:
+        # A class that could not be set up reports itself, not its tests.
+        name = getattr(test, "_testMethodName", None) or str(test)
+        case = ET.SubElement(suite, "testcase", name=name, classname=type(test).__name__,
+                             result="skipped" if outcome == "skipped" else "completed")
+        if outcome == "failure":
+            ET.SubElement(case, "failure", message=detail.strip().splitlines()[-1] if detail.strip() else "")
+        elif outcome == "skipped":
+            ET.SubElement(case, "skipped", message=detail)
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    ET.ElementTree(suites).write(path, encoding="utf-8", xml_declaration=True)
+
+
+def main(usage, suite):
+    """Runs the calling script's scenario groups: `usage` is its help text, `suite` the name of
+    its XML report's suite (the mode is appended)."""
+    global PROGRAM, MODE
+    arguments = sys.argv[1:]
+    xml = None
+    if "--xml" in arguments:
+        at = arguments.index("--xml")
+        xml = arguments[at + 1]
+        del arguments[at:at + 2]
+    if len(arguments) < 2 or arguments[1] not in ("native", "wine"):
+        sys.exit(usage)
+    PROGRAM = os.path.abspath(arguments[0])
+    MODE = arguments[1]
+    program = unittest.main(argv=[sys.argv[0], *arguments[2:]], exit=False, verbosity=2,
+                            testRunner=unittest.TextTestRunner(resultclass=XmlResult, verbosity=2))
+    if xml:
+        write_xml(program.result, xml, f"{suite}_{MODE}")
+    sys.exit(0 if program.result.wasSuccessful() else 1)
