@@ -41,16 +41,19 @@ class CheckedFile {
   // with the modification time and attributes, as a copy of the file would have them. A
   // partial copy is removed.
   Status CopyTo(const std::wstring& target);
-  // Removes the file's name from its folder, unless that name has meanwhile been given to
-  // another object (kAccessDenied then, and nothing is removed). The file stays held.
+  // Removes the file. Linux unlinks its name from the folder it was opened in, unless that
+  // name has meanwhile been given to another object (kAccessDenied then, and nothing is
+  // removed); Windows marks the file itself through its handle, and it goes when closed.
   Status Delete();
   void Close();
 
  private:
   static constexpr std::intptr_t kInvalid = -1;
-  std::intptr_t folder_ = kInvalid;  // the holding folder: HANDLE on Windows, descriptor on posix
-  std::intptr_t file_ = kInvalid;
-  std::wstring name_;  // the file's name in that folder, as found on the disk
+  // Linux: the holding folder's descriptor and the file's name in it. Windows removes the file
+  // through its own handle and keeps neither.
+  std::intptr_t folder_ = kInvalid;
+  std::wstring name_;
+  std::intptr_t file_ = kInvalid;  // HANDLE on Windows, descriptor on Linux
 };
 
 }  // namespace nox::sys

@@ -44,8 +44,8 @@ CheckedFile::~CheckedFile() { Close(); }
 
 CheckedFile::CheckedFile(CheckedFile&& other) noexcept
     : folder_(std::exchange(other.folder_, kInvalid)),
-      file_(std::exchange(other.file_, kInvalid)),
-      name_(std::move(other.name_)) {}
+      name_(std::move(other.name_)),
+      file_(std::exchange(other.file_, kInvalid)) {}
 
 CheckedFile& CheckedFile::operator=(CheckedFile&& other) noexcept {
   if (this != &other) {

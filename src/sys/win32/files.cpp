@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sys/fault.h"
+#include "sys/win32/open_beneath.h"
 #include "sys/win32/win32_status.h"
 
 namespace nox::sys {
@@ -37,6 +38,25 @@ DWORD CreationDisposition(FileDisposition disposition) {
   return OPEN_EXISTING;
 }
 
+ACCESS_MASK NativeAccess(FileAccess access) {
+  switch (access) {
+    case FileAccess::kRead: return FILE_GENERIC_READ;
+    case FileAccess::kWrite: return FILE_GENERIC_WRITE;
+    case FileAccess::kReadWrite: return FILE_GENERIC_READ | FILE_GENERIC_WRITE;
+  }
+  return FILE_GENERIC_READ;
+}
+
+ULONG NativeDisposition(FileDisposition disposition) {
+  switch (disposition) {
+    case FileDisposition::kOpenExisting: return FILE_OPEN;
+    case FileDisposition::kCreateAlways: return FILE_OVERWRITE_IF;
+    case FileDisposition::kOpenAlways: return FILE_OPEN_IF;
+    case FileDisposition::kCreateNew: return FILE_CREATE;
+  }
+  return FILE_OPEN;
+}
+
 Status Result(BOOL ok) { return ok ? kOk : LastErrorStatus(); }
 
 // ReadFile and WriteFile take 32-bit sizes.
@@ -60,6 +80,23 @@ File File::Open(const std::wstring& path, FileAccess access, std::uint32_t share
   File file;
   if (CheckFault(FaultOp::kOpenFile)) return file;
   const DWORD share_mode = share & (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (access != FileAccess::kRead || disposition != FileDisposition::kOpenExisting) {
+    // Writing or creating is a change: relative to the folder opened beneath the drive's root,
+    // and never through a reparse point at the file itself.
+    win32::UniqueHandle opened;
+    const Status status = win32::OpenEntryBeneath(
+        path, {NativeAccess(access), share_mode, NativeDisposition(disposition), FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT},
+        &opened);
+    if (status != kFalse) {
+      if (Failed(status)) {
+        // The error CreateFileW gives for an existing file that must be new.
+        if (::GetLastError() == ERROR_ALREADY_EXISTS) ::SetLastError(ERROR_FILE_EXISTS);
+        return file;
+      }
+      if (Succeeded(win32::RefuseReparsePoint(opened.get()))) file.handle_ = reinterpret_cast<std::intptr_t>(opened.release());
+      return file;
+    }
+  }
   HANDLE h = ::CreateFileW(path.c_str(), DesiredAccess(access), share_mode, nullptr,
                            CreationDisposition(disposition), FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) file.handle_ = reinterpret_cast<std::intptr_t>(h);
