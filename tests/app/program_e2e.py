@@ -41,9 +41,9 @@ class Environment:
                 out.write(b"x" * CHECKED_SIZE)
         return folder
 
-    def run(self, *arguments, timeout=60):
+    def run(self, *arguments, timeout=60, cwd=None):
         return subprocess.run([PROGRAM, *arguments], env=self.env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=timeout)
+                              capture_output=True, text=True, timeout=timeout, cwd=cwd)
 
 
 class ProgramTest(unittest.TestCase):
@@ -99,6 +99,16 @@ class ProgramTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 with open(report, encoding="utf-8") as source:
                     self.assertEqual(json.load(source)["mode"], mode)
+
+    def test_a_relative_report_path_is_taken_from_where_the_program_was_started(self):
+        stick = self.environment.drive("stick", ["a.txt"])
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
+        started_in = os.path.join(self.temp.name, "here")
+        os.makedirs(started_in)
+        result = self.environment.run("/s", "/f", "/report", "r.json", cwd=started_in)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.exists(os.path.join(started_in, "r.json")))
+        self.assertFalse(os.path.exists(os.path.join(os.path.dirname(PROGRAM), "r.json")))
 
     def test_bad_drive_setting_is_refused_and_scans_nothing(self):
         report = os.path.join(self.temp.name, "r.json")
