@@ -49,16 +49,22 @@ bool NamesDocument(const std::wstring& lower_path) {
 // The listing ended at its end rather than on an error.
 bool ListedToEnd() { return sys::LastError() == win32_error::kNoMoreFiles; }
 
+// The listing could not begin because the folder has no entries at all, as a drive root
+// without files has not even dot entries.
+bool NothingListed() { return sys::LastError() == win32_error::kFileNotFound; }
+
 }  // namespace
 
 Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
-  Status result = kFail;
+  if (drives.empty()) return kFail;
   for (const DriveEntry& drive : drives) {
+    if (owner_->IsStopRequested()) return kFail;
     sys::DirectoryListing listing;
-    // An empty root has nothing to list, not even dot entries: it is swept like any other
-    // (a new stick still gets immunised), rather than ending the sweep and with it the scan.
     const bool listed = Succeeded(listing.Open(ReachablePath(drive.root + L"*.*")));
-    if (!listed && sys::LastError() != win32_error::kFileNotFound) return result;
+    // An empty root has nothing to list, not even dot entries: it is swept like any other (a
+    // new stick still gets immunised). A root that cannot be listed at all (an empty
+    // card-reader slot, a drive not ready) is left out, and the drives after it are swept.
+    if (!listed && !NothingListed()) continue;
     const bool removable = drive.type == kRemovable;
     if (removable) {
       // An autorun.inf that stays (a folder, such as an earlier immunisation) is left alone.
@@ -69,6 +75,7 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       }
     }
     sys::FindData entry;
+    // A listing that ends in error leaves the rest of this root, not the drives after it.
     while (listed && listing.Next(&entry)) {
       if (owner_->IsStopRequested()) return kFail;
       if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
@@ -85,10 +92,8 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
         owner_->file_scanner().CheckFile(ReachablePath(path));
       }
     }
-    if (listed && !ListedToEnd()) return kFail;
-    result = kOk;
   }
-  return result;
+  return kOk;
 }
 
 // Known by its name alone: no signature needed, and no process is ended for it.
@@ -122,7 +127,8 @@ Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, std::int32_t driv
 Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t drive_type, int level,
                                      const std::wstring& backup_folder) {
   sys::DirectoryListing listing;
-  if (Failed(listing.Open(ReachablePath(folder + L"*.*")))) return kFail;
+  // An empty root lists nothing, not even dot entries: it is walked to its end.
+  if (Failed(listing.Open(ReachablePath(folder + L"*.*")))) return NothingListed() ? kOk : kFail;
   sys::FindData entry;
   while (listing.Next(&entry)) {
     if (owner_->IsStopRequested()) return kFail;

@@ -12,6 +12,7 @@
 #include "clean/usb_drive_cleaner.h"
 #include "sys/codepage.h"
 #include "sys/dir_list.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
 
@@ -183,6 +184,25 @@ TEST_F(UsbDriveCleanerTest, NamesPlainPathsCannotReachAreCheckedAndRemoved) {
   std::set<std::wstring> reported;
   for (const RemovalRecord& removal : engine_.GetRemovals()) reported.insert(removal.path);
   EXPECT_EQ(reported, expected);
+}
+
+// A root that cannot be listed (an empty card-reader slot is not ready) is left out, and the
+// drive after it is still swept and immunised.
+TEST_F(UsbDriveCleanerTest, SweepSkipsARootThatIsNotReadyAndGoesOn) {
+  constexpr std::uint32_t kNotReady = 21;  // ERROR_NOT_READY
+  engine_.file_scanner().AddCrc(CrcOfText(kThreat));
+  TempFolder slot{RemovableTestRoot()};
+  ASSERT_TRUE(WriteTestFile(slot / L"left.bin", kThreat));
+  const std::wstring threat = MakeFile(L"threat.bin", kThreat);
+  const sys::ScopedFault not_ready(sys::FaultOp::kListDirectory, 1, false, kNotReady);
+
+  EXPECT_EQ(cleaner_.SweepRoots({{slot.path() + L"\\", kRemovable}, {Root(), kRemovable}}), kOk);
+
+  EXPECT_TRUE(sys::PathExists(slot / L"left.bin"));
+  EXPECT_FALSE(sys::PathExists(slot / L"autorun.inf"));
+  EXPECT_TRUE(sys::IsDirectoryPath(root_ / L"autorun.inf"));
+  EXPECT_FALSE(sys::PathExists(threat));
+  EXPECT_EQ(Counter(kCounterImmunised), 1);
 }
 
 // The quick scan immunises a removable root, then walks it: the immunisation folder stays
