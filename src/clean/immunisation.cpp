@@ -38,6 +38,10 @@ void CollectTree(const std::wstring& folder, const std::wstring& verbatim, std::
 
 }  // namespace
 
+bool IsImmunisedFolder(const std::wstring& folder) {
+  return sys::IsDirectoryPath(ReachablePath(JoinPath(folder, kImmuneMarkerFolder)));
+}
+
 bool IsDirectory(const std::wstring& path) {
   sys::DirectoryListing listing;
   sys::FindData entry;

@@ -16,6 +16,10 @@ inline constexpr wchar_t kImmuneDeviceFolder[] = L"con";
 inline constexpr wchar_t kImmuneMarkerFolder[] =
     L"\u6B64\u8D44\u6599\u5939\u4E3A\u514D\u75AB\u8D44\u6599\u5939";  // "this folder is an immunisation folder"
 
+// True when `folder` (a drive path as listed) holds the marker folder of an immunisation: a
+// walk leaves such a folder hidden, as the immunisation made it.
+bool IsImmunisedFolder(const std::wstring& folder);
+
 // True when the path names an existing folder, found as a directory entry (so a drive root,
 // which has no entry of its own, is not one).
 bool IsDirectory(const std::wstring& path);

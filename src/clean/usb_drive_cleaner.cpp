@@ -4,6 +4,8 @@
 #include <cwctype>
 
 #include "clean/autorun_analyzer.h"
+#include "clean/immunisation.h"
+#include "clean/verbatim_path.h"
 #include "detect/fingerprints.h"
 #include "fs/backup.h"
 #include "scan/scan_engine.h"
@@ -20,8 +22,6 @@ namespace {
 
 constexpr std::int32_t kRemovable = 2;
 constexpr std::int32_t kFixed = 3;
-// The folder checks build their names in buffers of this many characters.
-constexpr std::size_t kFolderPathLimit = 512;
 
 // The documents a worm hides on removable drives, found anywhere in the lower-cased path.
 constexpr std::wstring_view kDocumentExtensions[] = {
@@ -49,16 +49,22 @@ bool NamesDocument(const std::wstring& lower_path) {
 // The listing ended at its end rather than on an error.
 bool ListedToEnd() { return sys::LastError() == win32_error::kNoMoreFiles; }
 
+// The listing could not begin because the folder has no entries at all, as a drive root
+// without files has not even dot entries.
+bool NothingListed() { return sys::LastError() == win32_error::kFileNotFound; }
+
 }  // namespace
 
 Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
-  Status result = kFail;
+  if (drives.empty()) return kFail;
   for (const DriveEntry& drive : drives) {
+    if (owner_->IsStopRequested()) return kFail;
     sys::DirectoryListing listing;
-    // An empty root has nothing to list, not even dot entries: it is swept like any other
-    // (a new stick still gets immunised), rather than ending the sweep and with it the scan.
-    const bool listed = Succeeded(listing.Open(drive.root + L"*.*"));
-    if (!listed && sys::LastError() != win32_error::kFileNotFound) return result;
+    const bool listed = Succeeded(listing.Open(ReachablePath(drive.root + L"*.*")));
+    // An empty root has nothing to list, not even dot entries: it is swept like any other (a
+    // new stick still gets immunised). A root that cannot be listed at all (an empty
+    // card-reader slot, a drive not ready) is left out, and the drives after it are swept.
+    if (!listed && !NothingListed()) continue;
     const bool removable = drive.type == kRemovable;
     if (removable) {
       // An autorun.inf that stays (a folder, such as an earlier immunisation) is left alone.
@@ -69,27 +75,25 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       }
     }
     sys::FindData entry;
+    // A listing that ends in error leaves the rest of this root, not the drives after it.
     while (listed && listing.Next(&entry)) {
       if (owner_->IsStopRequested()) return kFail;
       if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
       std::wstring path = drive.root + entry.name;
-      if (path.size() > kMaxPath) continue;
       if (HasAttribute(entry.attributes, sys::kAttrDirectory)) {
         // The fixed-drive type makes a companion's removal also show the folder again.
         if (HasAttribute(entry.attributes, sys::kAttrHidden)) CheckFakeFolderExecutables(&path, kFixed);
         CheckFolderCompanions(path);
       } else if (EqualsNoCase(entry.name, L"autorun.inf")) {
-        if (!removable) owner_->autorun_analyzer().Analyse(path);
+        if (!removable) owner_->autorun_analyzer().Analyse(ReachablePath(path));
       } else if (removable && EqualsNoCase(entry.name, L"Recycled.exe")) {
-        RemoveRecycledExe(path);
+        RemoveRecycledExe(ReachablePath(path));
       } else {
-        owner_->file_scanner().CheckFile(path);
+        owner_->file_scanner().CheckFile(ReachablePath(path));
       }
     }
-    if (listed && !ListedToEnd()) return kFail;
-    result = kOk;
   }
-  return result;
+  return kOk;
 }
 
 // Known by its name alone: no signature needed, and no process is ended for it.
@@ -123,21 +127,24 @@ Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, std::int32_t driv
 Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t drive_type, int level,
                                      const std::wstring& backup_folder) {
   sys::DirectoryListing listing;
-  if (Failed(listing.Open(folder + L"*.*"))) return kFail;
+  // An empty root lists nothing, not even dot entries: it is walked to its end.
+  if (Failed(listing.Open(ReachablePath(folder + L"*.*")))) return NothingListed() ? kOk : kFail;
   sys::FindData entry;
   while (listing.Next(&entry)) {
     if (owner_->IsStopRequested()) return kFail;
     if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
-    if (folder.size() + entry.name.size() > kMaxPath) continue;
-    std::wstring path = LowerCase(folder + entry.name);
+    // The name as listed: a twin that differs only in case, or a name the plain form cannot
+    // reach, is still this very entry.
+    std::wstring path = folder + entry.name;
     const bool hidden = HasAttribute(entry.attributes, sys::kAttrHidden);
     const bool is_folder = HasAttribute(entry.attributes, sys::kAttrDirectory);
-    if (drive_type == kRemovable && hidden && (is_folder || NamesDocument(path))) {
+    if (drive_type == kRemovable && hidden &&
+        (is_folder ? !IsImmunisedFolder(path) : NamesDocument(LowerCase(path)))) {
       owner_->IncRepaired();
-      sys::SetAttributes(path, sys::kAttrNormal);
+      sys::SetAttributes(ReachablePath(path), sys::kAttrNormal);
     }
     if (!is_folder) {
-      if (level != 1) owner_->file_scanner().CheckFile(path);
+      if (level != 1) owner_->file_scanner().CheckFile(ReachablePath(path));
       continue;
     }
     if (EqualsNoCase(path, backup_folder)) continue;
@@ -150,7 +157,6 @@ Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t dr
 }
 
 Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type) {
-  if (folder->size() > kFolderPathLimit) return kFail;
   UndisguiseFolder(folder);
   const std::wstring candidates[] = {
       *folder + L".exe",
@@ -159,34 +165,34 @@ Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::in
   };
   Status result = kFail;
   for (const std::wstring& candidate : candidates) {
-    result = owner_->file_scanner().RemoveCompanionExecutable(candidate);
-    if (result == kOk) owner_->file_scanner().UnhideAfterCompanion(*folder, drive_type);
+    result = owner_->file_scanner().RemoveCompanionExecutable(ReachablePath(candidate));
+    if (result == kOk) owner_->file_scanner().UnhideAfterCompanion(ReachablePath(*folder), drive_type);
   }
   return result;
 }
 
 Status UsbDriveCleaner::UndisguiseFolder(std::wstring* folder) {
-  const std::size_t at = FindNoCase(*folder, kFolderDisguise);
-  if (at == std::wstring::npos || at == 0 || at > kMaxPath) return kFail;
-  const std::wstring undisguised = folder->substr(0, at);
-  // Named as a folder: a backslash at the end (the dot before it falls away).
-  const std::wstring from = *folder + L".\\";
-  if (Succeeded(sys::MoveFileTo(from, undisguised, false))) {
+  const std::size_t name_at = folder->rfind(L'\\') + 1;
+  const std::size_t at = FindNoCase(std::wstring_view(*folder).substr(name_at), kFolderDisguise);
+  if (at == std::wstring::npos || at == 0) return kFail;
+  const std::wstring undisguised = folder->substr(0, name_at + at);
+  const std::wstring from = ReachablePath(*folder);
+  if (Succeeded(sys::MoveFileTo(from, ReachablePath(undisguised), false))) {
     *folder = undisguised;
     return kOk;
   }
   // The name is taken, usually by the folder the worm copied: ours moves aside to a new name,
   // and the checks and the walk go on with the name the user knows.
-  sys::MoveFileTo(from, undisguised + L"_" + std::to_wstring(sys::TickCount()), false);
+  sys::MoveFileTo(from, ReachablePath(undisguised + L"_" + std::to_wstring(sys::TickCount())), false);
   *folder = undisguised;
   return kFail;
 }
 
 Status UsbDriveCleaner::CheckFolderCompanions(const std::wstring& folder) {
   FileScanner& scanner = owner_->file_scanner();
-  scanner.RemoveCompanionExecutable(folder + L"\\usp10.dll");
-  scanner.RemoveCompanionExecutable(folder + L"\\ws2help.dll");
-  return scanner.CheckDesktopIni(folder + L"\\Desktop.ini");
+  scanner.RemoveCompanionExecutable(ReachablePath(folder + L"\\usp10.dll"));
+  scanner.RemoveCompanionExecutable(ReachablePath(folder + L"\\ws2help.dll"));
+  return scanner.CheckDesktopIni(ReachablePath(folder + L"\\Desktop.ini"));
 }
 
 }  // namespace nox

@@ -28,27 +28,36 @@ class UsbDriveCleaner {
   // The top level of every root in order: on removable drives (type 2) the autorun.inf is
   // deleted and the root immunised, and "Recycled.exe" is removed; elsewhere an autorun.inf
   // goes to the autorun analysis. Folders get the folder checks, other files the file check.
-  // kFail for an empty list, a stop request, the first root unlistable or a listing that
-  // ends in error; else kOk (a later unlistable root ends the sweep with the result so far).
-  // A root with no entries at all counts as listed to its end.
+  // A root with no entries at all counts as listed to its end; a root that cannot be listed
+  // (not ready, an empty card-reader slot) is skipped, and one whose listing ends in error is
+  // swept as far as it was listed: either way the sweep goes on with the next root. kFail for
+  // an empty list or a stop request; else kOk.
   Status SweepRoots(const DriveList& drives);
   // WalkFolder over each root in order. kFail for an empty list; else the result of the last
   // drive walked. A walk ended by a stop request skips the remaining drives.
   Status ScanDrives(const DriveList& drives);
-  // Walks `folder` (ending in a backslash) and everything below it, with lower-cased paths:
-  // on removable drives hidden folders and documents become visible; files below the top
-  // level get the file check; folders other than the backup folder get the folder checks.
-  // kFail when the folder cannot be listed, its listing ends in error or a stop was requested.
+  // Walks `folder` (a drive path spelt with backslashes, ending in one) and everything below
+  // it: on removable drives hidden folders and documents become visible, except folders that
+  // hold an immunisation's marker; files below the top level get the file check; folders other
+  // than the backup folder get the folder checks. Every entry is reached by the name it was
+  // listed under (ReachablePath: the \\?\ form where a plain path would not reach it, such as
+  // a device name, a trailing dot or space, or 260 characters or more); lower-cased paths serve
+  // only the tests of document extensions. kFail when the folder cannot be listed (a folder
+  // with no entries at all, an empty root, is walked to its end), its listing ends in error or
+  // a stop was requested.
   Status WalkFolder(const std::wstring& folder, std::int32_t drive_type);
 
+  // The folder checks take `folder` as listed (spelt with backslashes, no trailing one) and
+  // reach every name they build from it through ReachablePath.
+  //
   // Undisguises `*folder`, then removes the executables named after it (".exe", ".scr", the
   // padded "AI_Boy.exe"); each removal makes a hidden folder on a fixed drive visible. The
-  // last removal's result, or kFail for a path of more than 512 characters.
+  // last removal's result.
   Status CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type);
-  // A folder named with the disguise gets its name back: kOk, with `*folder` the new name.
-  // When that name is taken it is moved to the name with a tick-count suffix instead, and
-  // `*folder` still becomes the name without it: kFail. kFail, changing nothing, without the
-  // disguise (or with it at the start or beyond 260 characters).
+  // A folder whose name holds the disguise gets the part before it back: kOk, with `*folder`
+  // the new name. When that name is taken it is moved to the name with a tick-count suffix
+  // instead, and `*folder` still becomes the name without it: kFail. kFail, changing nothing,
+  // when its name lacks the disguise or starts with it.
   Status UndisguiseFolder(std::wstring* folder);
   // Removes the companion DLLs inside `folder`, then checks its Desktop.ini; the latter's result.
   Status CheckFolderCompanions(const std::wstring& folder);

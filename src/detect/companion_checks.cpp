@@ -18,8 +18,8 @@
 namespace nox {
 namespace {
 
-// Where programs legitimately keep DLLs of these names. Lower case and compared as they stand:
-// the deep walk lowers its paths, the root sweep does not.
+// Where programs legitimately keep DLLs of these names, compared without regard to case: the
+// walks pass paths as listed, and a path counts as protected when its lower-cased form holds one.
 constexpr std::wstring_view kProtectedFragments[] = {
     L"\\windows\\",
     L"\\program files\\common files\\",
@@ -37,7 +37,7 @@ constexpr std::wstring_view kRecycleBinIcon = L"iconfile=recycle.exe";
 
 bool IsProtected(const std::wstring& path) {
   for (std::wstring_view fragment : kProtectedFragments) {
-    if (path.find(fragment) != std::wstring::npos) return true;
+    if (FindNoCase(path, fragment) != std::wstring::npos) return true;
   }
   return false;
 }

@@ -168,7 +168,9 @@ Status ScanEngine::QuickScan() {
   drives_.ListByType(2, drives);
   if (!drives.empty()) {
     r = ScanRemovableDrives(drives, false);
-    if (Failed(r)) return r;
+    // A drive that could not be walked (an empty card-reader slot, a drive not ready) leaves
+    // the processes still to be checked: only a stop ends the scan here.
+    if (Failed(r) && IsStopRequested()) return r;
   }
   r = process_scanner_.ScanProcesses();
   if (Failed(r)) return r;

@@ -163,6 +163,18 @@ bool IsReservedDeviceName(std::wstring_view component) {
   return false;
 }
 
+bool PlainPathReaches(std::wstring_view path) {
+  if (path.size() >= kMaxPath) return false;
+  while (!path.empty()) {
+    const std::size_t end = std::min(path.find_first_of(L"\\/"), path.size());
+    const std::wstring_view component = path.substr(0, end);
+    if (!component.empty() && (component.back() == L'.' || component.back() == L' ')) return false;
+    if (IsReservedDeviceName(component)) return false;
+    path.remove_prefix(end < path.size() ? end + 1 : end);
+  }
+  return true;
+}
+
 std::wstring_view FileNamePart(std::wstring_view path) {
   const std::size_t sep = path.find_last_of(L"\\/");
   return sep == std::wstring_view::npos ? path : path.substr(sep + 1);

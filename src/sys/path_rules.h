@@ -44,6 +44,13 @@ std::wstring FormatDrivePath(const DrivePath& path);
 // CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, also with an extension ("con.txt"), in any case.
 bool IsReservedDeviceName(std::wstring_view component);
 
+// Whether the plain drive path `path` surely reaches the entry it spells, exactly as spelt:
+// shorter than 260 characters, and no component ending in a dot or a space (the plain form
+// drops them) or naming a device (as the last component the path would be the device; a
+// folder of such a name is left to the \\?\ form too, so that listing it never depends on
+// how a layer reads a folder's name). Other entries only the \\?\ form reaches.
+bool PlainPathReaches(std::wstring_view path);
+
 // The last component of a path, and everything before its last separator.
 std::wstring_view FileNamePart(std::wstring_view path);
 std::wstring_view ParentPart(std::wstring_view path);

@@ -47,21 +47,35 @@ class DisinfectionTest : public testing::Test {
 
   // The test folder as the sweep and the walk take a root: with its backslash.
   std::wstring Root() const { return root_.path() + L"\\"; }
+  // The \\?\ form of a path below the test folder, which reaches any name as it stands (device
+  // names, trailing dots and spaces, 260 characters and more).
+  static std::wstring Verbatim(const std::wstring& path) { return L"\\\\?\\" + path; }
+  // Made through the \\?\ form; the path returned is the plain one.
   std::wstring MakeFile(const std::wstring& relative, const std::string& content, std::uint32_t attributes = 0) {
     const std::wstring path = root_ / relative;
-    EXPECT_TRUE(WriteTestFile(path, content)) << relative.size();
+    EXPECT_TRUE(WriteTestFile(Verbatim(path), content)) << relative.size();
     if (attributes != 0) {
-      EXPECT_EQ(sys::SetAttributes(path, attributes), kOk);
+      EXPECT_EQ(sys::SetAttributes(Verbatim(path), attributes), kOk);
     }
     return path;
   }
   std::wstring MakeFolder(const std::wstring& relative, std::uint32_t attributes = 0) {
     const std::wstring path = root_ / relative;
-    EXPECT_EQ(sys::MakeDirectory(path), kOk);
+    EXPECT_EQ(sys::MakeDirectory(Verbatim(path)), kOk);
     if (attributes != 0) {
-      EXPECT_EQ(sys::SetAttributes(path, attributes), kOk);
+      EXPECT_EQ(sys::SetAttributes(Verbatim(path), attributes), kOk);
     }
     return path;
+  }
+  // Each folder of `relative` (a\b\c) that is not there yet.
+  void MakeFolders(const std::wstring& relative) {
+    for (std::size_t end = relative.find(L'\\'); ; end = relative.find(L'\\', end + 1)) {
+      const std::wstring path = root_ / relative.substr(0, end);
+      if (!sys::IsDirectoryPath(Verbatim(path))) {
+        EXPECT_EQ(sys::MakeDirectory(Verbatim(path)), kOk);
+      }
+      if (end == std::wstring::npos) return;
+    }
   }
   static bool IsHidden(const std::wstring& path) {
     const std::uint32_t attributes = sys::GetAttributes(path);

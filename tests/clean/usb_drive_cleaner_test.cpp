@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "clean/disinfection_fixture.h"
 #include "clean/usb_drive_cleaner.h"
 #include "sys/codepage.h"
 #include "sys/dir_list.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
 
@@ -144,7 +147,80 @@ TEST_F(UsbDriveCleanerTest, WalkShowsHiddenDocumentsOnRemovableDrivesOnlyAndLeav
   }
 }
 
-// The walk works on lower-cased paths, so the folder takes its name back in lower case.
+// Names that plain paths turn into devices or trim, folders of such names, and paths of 260
+// characters and more are checked and removed like any other entry: at the top level by the
+// sweep, below it by the walk. What the log and the report show is the plain path where that
+// names the file alone, else its \\?\ form.
+TEST_F(UsbDriveCleanerTest, NamesPlainPathsCannotReachAreCheckedAndRemoved) {
+  engine_.file_scanner().AddCrc(CrcOfText(kThreat));
+  std::wstring deep = L"deep";
+  while ((root_ / deep).size() < kMaxPath) deep += L"\\" + std::wstring(60, L'd');
+  MakeFolder(L"sub");
+  MakeFolder(L"dir.");
+  MakeFolder(L"sub\\aux");
+  MakeFolders(deep);
+  std::vector<std::wstring> threats;
+  for (const wchar_t* name : {L"aux.exe", L"com1", L"nul.txt", L"CON", L"dot.", L"space "}) {
+    threats.push_back(MakeFile(name, kThreat));
+    threats.push_back(MakeFile(std::wstring(L"sub\\") + name, kThreat));
+  }
+  threats.push_back(MakeFile(L"dir.\\inside.bin", kThreat));
+  threats.push_back(MakeFile(L"sub\\aux\\inside.bin", kThreat));
+  threats.push_back(MakeFile(deep + L"\\threat.bin", kThreat));
+  const std::wstring plain = MakeFile(L"sub\\plain.bin", kThreat);
+  const std::wstring hidden = MakeFile(L"sub\\notes.txt ", "words", sys::kAttrHidden);
+
+  EXPECT_EQ(cleaner_.SweepRoots({{Root(), kFixed}}), kOk);
+  EXPECT_EQ(cleaner_.WalkFolder(Root(), kRemovable), kOk);
+
+  for (const std::wstring& threat : threats) {
+    EXPECT_FALSE(sys::PathExists(Verbatim(threat))) << sys::WideToUtf8(threat);
+  }
+  EXPECT_FALSE(sys::PathExists(plain));
+  EXPECT_FALSE(IsHidden(Verbatim(hidden)));
+  EXPECT_EQ(Counter(kCounterDeleted), static_cast<std::int32_t>(threats.size() + 1));
+  std::set<std::wstring> expected{plain};
+  for (const std::wstring& threat : threats) expected.insert(Verbatim(threat));
+  std::set<std::wstring> reported;
+  for (const RemovalRecord& removal : engine_.GetRemovals()) reported.insert(removal.path);
+  EXPECT_EQ(reported, expected);
+}
+
+// A root that cannot be listed (an empty card-reader slot is not ready) is left out, and the
+// drive after it is still swept and immunised.
+TEST_F(UsbDriveCleanerTest, SweepSkipsARootThatIsNotReadyAndGoesOn) {
+  constexpr std::uint32_t kNotReady = 21;  // ERROR_NOT_READY
+  engine_.file_scanner().AddCrc(CrcOfText(kThreat));
+  TempFolder slot{RemovableTestRoot()};
+  ASSERT_TRUE(WriteTestFile(slot / L"left.bin", kThreat));
+  const std::wstring threat = MakeFile(L"threat.bin", kThreat);
+  const sys::ScopedFault not_ready(sys::FaultOp::kListDirectory, 1, false, kNotReady);
+
+  EXPECT_EQ(cleaner_.SweepRoots({{slot.path() + L"\\", kRemovable}, {Root(), kRemovable}}), kOk);
+
+  EXPECT_TRUE(sys::PathExists(slot / L"left.bin"));
+  EXPECT_FALSE(sys::PathExists(slot / L"autorun.inf"));
+  EXPECT_TRUE(sys::IsDirectoryPath(root_ / L"autorun.inf"));
+  EXPECT_FALSE(sys::PathExists(threat));
+  EXPECT_EQ(Counter(kCounterImmunised), 1);
+}
+
+// The quick scan immunises a removable root, then walks it: the immunisation folder stays
+// hidden and system and is not counted as repaired, while a folder a worm hid is shown.
+TEST_F(UsbDriveCleanerTest, WalkLeavesImmunisationFoldersHidden) {
+  const std::uint32_t kHiddenSystem = sys::kAttrHidden | sys::kAttrSystem;
+  MakeFolder(L"photos", kHiddenSystem);
+  ASSERT_EQ(cleaner_.SweepRoots({{Root(), kRemovable}}), kOk);
+  ASSERT_EQ(Counter(kCounterImmunised), 1);
+
+  EXPECT_EQ(cleaner_.WalkFolder(Root(), kRemovable), kOk);
+
+  EXPECT_EQ(sys::GetAttributes(root_ / L"autorun.inf") & kHiddenSystem, kHiddenSystem);
+  EXPECT_FALSE(IsHidden(root_ / L"photos"));
+  EXPECT_EQ(Counter(kCounterRepaired), 1);
+}
+
+// The folder takes its name back as it was listed, case and all.
 TEST_F(UsbDriveCleanerTest, WalkUndisguisesHiddenFoldersAndTreatsShellMetacharactersAsNames) {
   MakeFolder(L"Photos" + kFolderDisguise, sys::kAttrHidden);
   const std::wstring odd = L"it's; $HOME `id` & more";
@@ -159,7 +235,7 @@ TEST_F(UsbDriveCleanerTest, WalkUndisguisesHiddenFoldersAndTreatsShellMetacharac
   ASSERT_EQ(listing.Open(root_ / L"photos*"), kOk);
   sys::FindData entry;
   ASSERT_TRUE(listing.Next(&entry));
-  EXPECT_EQ(entry.name, L"photos");
+  EXPECT_EQ(entry.name, L"Photos");
   EXPECT_FALSE(listing.Next(&entry));
   EXPECT_FALSE(IsHidden(root_ / odd));
   EXPECT_FALSE(IsHidden(root_ / (odd + L"\\a b;$c.doc")));
@@ -200,9 +276,14 @@ TEST_F(UsbDriveCleanerTest, FakeFolderExecutablesGoOnlyWhenTheyArePrograms) {
   }
   EXPECT_EQ(Counter(kCounterHeuristic), 4);
   EXPECT_EQ(Counter(kCounterRepaired), 3);
-  const std::wstring too_long(513, L'x');
-  std::wstring path = too_long;
-  EXPECT_EQ(cleaner_.CheckFakeFolderExecutables(&path, kFixed), kFail);
+  // No length limit: a folder more than 512 characters deep loses its twin all the same.
+  std::wstring deep = L"d";
+  while ((root_ / deep).size() <= 512) deep += L"\\" + std::wstring(60, L'd');
+  MakeFolders(deep);
+  const std::wstring deep_twin = MakeFile(deep + L".exe", ProgramImage());
+  std::wstring path = root_ / deep;
+  EXPECT_EQ(cleaner_.CheckFakeFolderExecutables(&path, kFixed), kAbsentOrProtected);
+  EXPECT_FALSE(sys::PathExists(deep_twin));
 }
 
 TEST_F(UsbDriveCleanerTest, CompanionDllsGoUnlessProtectedOrNoPrograms) {
@@ -214,8 +295,8 @@ TEST_F(UsbDriveCleanerTest, CompanionDllsGoUnlessProtectedOrNoPrograms) {
       {L"plain", ProgramImage(), kOk},
       {L"plain2", "MZ but nothing more", kFail},
       {L"program files\\common files", ProgramImage(), kAbsentOrProtected},
-      // Fragments are compared as they stand: the root sweep's spelling is not protected.
-      {L"Program Files\\Common Files", ProgramImage(), kOk},
+      // Paths come as listed, so fragments are compared without regard to case.
+      {L"Program Files\\Common Files", ProgramImage(), kAbsentOrProtected},
       {L"missing", "", kAbsentOrProtected},
   };
   for (const auto& c : kCases) {

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "scan/scan_flags.h"
+#include "support/sleepers.h"
 #include "support/temp_folder.h"
 #include "support/test_drives.h"
 #include "support/test_environment.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/prompts.h"
 
@@ -195,6 +197,23 @@ TEST_F(ScanControllerTest, FullScanAlsoWalksFixedDrivesUnlessStopped) {
   // Stopped in the removable drives, the full scan does not go on to the fixed ones.
   controller_.RequestStop();
   EXPECT_EQ(Run(kModeFullScan)[kCounterScanned], 0);
+}
+
+// An empty removable root whose immunisation fails (a write-protected stick) is walked to its
+// end, and the quick scan goes on to the processes. The faults make every listing report a
+// folder with no entries, as an empty root reports itself, and every folder creation a
+// write-protected disk, neither of which a test can make of the real drives.
+TEST_F(ScanControllerTest, QuickScanGoesOnToTheProcessesPastAnEmptyWriteProtectedStick) {
+  test::Sleepers sleepers;
+  ASSERT_NE(sleepers.Start(usb_ / L"noxquickscan.exe"), 0u);
+  const sys::ScopedFault empty(sys::FaultOp::kListDirectory, 1, true, win32_error::kFileNotFound);
+  const sys::ScopedFault write_protected(sys::FaultOp::kCreateDirectory, 1, true, win32_error::kWriteProtect);
+
+  const ScanCounters counters = Run(kModeQuickScan);
+
+  EXPECT_EQ(counters[kCounterImmunised], 0);
+  // Nothing on the drives can be listed: only the process scan checks a file, the running program.
+  EXPECT_GE(counters[kCounterScanned], 1);
 }
 
 TEST_F(ScanControllerTest, UsbRequestAfterProtectionChangeAsksForReplugAndScansNothing) {

@@ -87,6 +87,28 @@ TEST(ReservedDeviceNameTest, KnowsTheDeviceNames) {
   for (const auto& [name, reserved] : cases) EXPECT_EQ(IsReservedDeviceName(name), reserved) << std::wstring(name).size();
 }
 
+TEST(PlainPathReachesTest, OnlyWhatThePlainFormKeepsAsSpelt) {
+  const struct {
+    std::wstring path;
+    bool reaches;
+  } cases[] = {
+      {L"E:\\dir\\file.txt", true},
+      {L"E:\\", true},
+      {L"E:\\aux\\file.txt", false},  // a device-named folder, too
+      {L"E:\\dir\\aux.exe", false},
+      {L"E:\\dir\\COM1", false},
+      {L"E:\\nul.txt", false},
+      {L"E:\\dir.\\file", false},
+      {L"E:\\dir\\file ", false},
+      {L"E:\\dir \\file", false},
+      {L"E:\\" + std::wstring(256, L'a'), true},   // 259 characters
+      {L"E:\\" + std::wstring(257, L'a'), false},  // 260
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlainPathReaches(c.path), c.reaches) << testing::PrintToString(c.path);
+  }
+}
+
 TEST(PathPartsTest, SplitsAndJoins) {
   EXPECT_TRUE(IsDriveRoot(L"E:\\"));
   EXPECT_TRUE(IsDriveRoot(L"e:/"));
