@@ -16,10 +16,7 @@ std::wstring VerbatimPath(std::wstring_view path) {
 }
 
 std::wstring ReachablePath(std::wstring_view listed) {
-  // Also false for a path already in the \\?\ form.
-  const bool plain_drive_path = listed.size() > 2 && listed[1] == L':' && listed[2] == L'\\' && DriveLetterOf(listed) != 0;
-  if (!plain_drive_path || PlainPathReaches(listed)) return std::wstring(listed);
-  return std::wstring(kPrefix).append(listed);
+  return PlainPathReaches(listed) ? std::wstring(listed) : ExactVerbatimPath(listed);
 }
 
 }  // namespace nox

@@ -35,16 +35,11 @@ bool UsableFolder(const std::wstring& folder) {
          (attributes & sys::kAttrReparsePoint) == 0;
 }
 
-// The \\?\ form of a backup's path: the name of a file removed from a drive may be one that
-// plain paths take for a device ("aux.exe_123") or trim ("name._123" keeps its dot).
-std::wstring Verbatim(const std::wstring& path) {
-  return DriveLetterOf(path) != 0 && path.size() > 2 && path[2] == L'\\' ? L"\\\\?\\" + path : path;
-}
-
 // The copy under the first free name in `folder`; empty when the folder takes none.
 std::wstring CopyInto(sys::CheckedFile& file, const std::wstring& folder, const std::wstring& name) {
   for (int n = 0; n < kNamesPerFolder; ++n) {
-    const std::wstring target = Verbatim(folder + L"\\" + name + (n == 0 ? L"" : L"_" + std::to_wstring(n)));
+    // Verbatim: a name from a drive may be one that plain paths take for a device ("aux.exe_1").
+    const std::wstring target = ExactVerbatimPath(folder + L"\\" + name + (n == 0 ? L"" : L"_" + std::to_wstring(n)));
     if (Succeeded(file.CopyTo(target))) return target;
     const std::uint32_t error = sys::LastError();
     if (error != win32_error::kFileExists && error != win32_error::kAlreadyExists) break;
@@ -80,7 +75,7 @@ std::wstring BackupFile(sys::CheckedFile& file, const std::wstring& path) {
     // A backup whose record could not be written is still a backup.
     WriteWholeFile(backup + kBackupRecordSuffix, record);
     // The plain form, as the log and the report show paths.
-    return backup.substr(backup.starts_with(L"\\\\?\\") ? 4 : 0);
+    return std::wstring(PlainFormOf(backup));
   }
   return {};
 }

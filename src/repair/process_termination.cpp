@@ -9,7 +9,10 @@
 
 namespace nox {
 
-bool KillProcessByPath(const std::wstring& path) {
+bool KillProcessByPath(const std::wstring& given) {
+  // The system names a process's image in the plain form, also where the walk reached the
+  // file through the \\?\ form.
+  const std::wstring path(PlainFormOf(given));
   const bool by_path = path.find(L":\\") != std::wstring::npos;
   const std::uint32_t id = by_path ? FindProcessByPath(path) : FindProcessByName(path);
   if (id == 0) return false;

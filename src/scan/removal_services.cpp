@@ -18,12 +18,6 @@
 namespace nox {
 namespace {
 
-// The \\?\ form of a path that ListTree listed: its folder is already resolved and its names
-// are as found on the disk, so the prefix alone makes it exact.
-std::wstring ListedVerbatim(const std::wstring& listed) {
-  return DriveLetterOf(listed) != 0 && listed.size() > 2 && listed[2] == L'\\' ? L"\\\\?\\" + listed : listed;
-}
-
 // Removes a file, or a link of either kind; a read-only file has its attributes cleared first.
 void RemoveEntry(const std::wstring& path, std::uint32_t attributes) {
   const bool folder_link = (attributes & sys::kAttrReparsePoint) != 0 && (attributes & sys::kAttrDirectory) != 0;
@@ -69,7 +63,7 @@ void RemoveFolderContent(const std::wstring& folder) {
 void RemoveListedFolder(const std::wstring& listed) {
   // A drive root is never removed, nor emptied.
   if (IsDriveRoot(listed)) return;
-  const std::wstring path = ListedVerbatim(listed);
+  const std::wstring path = ExactVerbatimPath(listed);
   if (Succeeded(sys::RemoveEmptyDirectory(path))) return;
   // Windows refuses to remove read-only folders.
   if (sys::LastError() == win32_error::kAccessDenied) {

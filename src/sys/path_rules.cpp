@@ -175,6 +175,15 @@ bool PlainPathReaches(std::wstring_view path) {
   return true;
 }
 
+std::wstring ExactVerbatimPath(std::wstring_view path) {
+  const bool plain_drive_path = path.size() > 2 && path[1] == L':' && path[2] == L'\\' && IsAsciiLetter(path[0]);
+  return plain_drive_path ? std::wstring(kVerbatimPrefix).append(path) : std::wstring(path);
+}
+
+std::wstring_view PlainFormOf(std::wstring_view path) {
+  return path.starts_with(kVerbatimPrefix) ? path.substr(kVerbatimPrefix.size()) : path;
+}
+
 std::wstring_view FileNamePart(std::wstring_view path) {
   const std::size_t sep = path.find_last_of(L"\\/");
   return sep == std::wstring_view::npos ? path : path.substr(sep + 1);

@@ -51,6 +51,13 @@ bool IsReservedDeviceName(std::wstring_view component);
 // how a layer reads a folder's name). Other entries only the \\?\ form reaches.
 bool PlainPathReaches(std::wstring_view path);
 
+// The \\?\ form of a plain full drive path ("E:\a\b") whose names are already as found on the
+// disk, so that the prefix alone makes it exact; any other path comes back unchanged.
+std::wstring ExactVerbatimPath(std::wstring_view path);
+// `path` without its \\?\ prefix: the plain form in which people read paths and the system
+// names process images.
+std::wstring_view PlainFormOf(std::wstring_view path);
+
 // The last component of a path, and everything before its last separator.
 std::wstring_view FileNamePart(std::wstring_view path);
 std::wstring_view ParentPart(std::wstring_view path);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "clean/verbatim_path.h"
 #include "support/temp_folder.h"
 #include "sys/checked_file.h"
 #include "sys/files.h"
@@ -64,7 +65,8 @@ class BackupFolderTest : public testing::Test {
   }
 
   void RemoveBackups() {
-    for (const std::wstring& name : BackupNames()) sys::RemoveFile(JoinPath(folder_, name));
+    // Other suites leave backups of files with device names ("aux.exe_123"), reached verbatim.
+    for (const std::wstring& name : BackupNames()) sys::RemoveFile(VerbatimPath(JoinPath(folder_, name)));
     sys::RemoveEmptyDirectory(folder_);
   }
 
