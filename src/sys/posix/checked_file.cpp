@@ -27,23 +27,6 @@ Status LastErrorStatus() { return StatusFromWin32(LastError()); }
 
 }  // namespace
 
-CheckedFile::~CheckedFile() { Close(); }
-
-CheckedFile::CheckedFile(CheckedFile&& other) noexcept
-    : folder_(std::exchange(other.folder_, kInvalid)),
-      name_(std::move(other.name_)),
-      file_(std::exchange(other.file_, kInvalid)) {}
-
-CheckedFile& CheckedFile::operator=(CheckedFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    folder_ = std::exchange(other.folder_, kInvalid);
-    file_ = std::exchange(other.file_, kInvalid);
-    name_ = std::move(other.name_);
-  }
-  return *this;
-}
-
 Status CheckedFile::Open(const std::wstring& path, CheckedFile* out) {
   out->Close();
   if (CheckFault(FaultOp::kOpenFile)) return LastErrorStatus();
