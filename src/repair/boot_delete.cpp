@@ -24,7 +24,9 @@ RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule) {
     const std::uint32_t attributes = sys::GetAttributes(path);
     if (attributes == sys::kInvalidAttributes) return outcome;
     if ((attributes & sys::kAttrDirectory) != 0 && (attributes & sys::kAttrReparsePoint) == 0) return outcome;
-    // Held by another process without sharing: only the next start can remove it.
+    // Held by another process without sharing: only the next start can remove it. The open
+    // got as far as the file itself, so every folder on the way was opened beneath the root
+    // with no link: the path scheduled is one that stays on its drive.
     if (error == win32_error::kSharingViolation) {
       outcome.result = RemovalOutcome::kDeferred;
       sys::ScheduleDeleteAtRestart(path);
