@@ -1,7 +1,7 @@
 # Embeds resource files into an executable, looked up at run time by type and id.
 # Windows: a generated .rc script linked by windres. Linux: a generated C++ table.
 # Arguments after the target come in triples: TYPE ID FILE, where TYPE is a number
-# (such as 23) or a name (such as TEXTTYPE).
+# (such as 23) or a name (such as TEXTTYPE), and ID a number or a name (such as MAIN.HTM).
 function(nox_embed_resources target)
   set(entries ${ARGN})
   list(LENGTH entries n)

@@ -2,6 +2,7 @@
 set(NOX_TEST_RESOURCES
   TEXTTYPE 901 ${CMAKE_CURRENT_LIST_DIR}/sys/data/text_resource.txt
   23 902 ${CMAKE_CURRENT_LIST_DIR}/sys/data/page_resource.htm
+  23 PAGE.HTM ${CMAKE_CURRENT_LIST_DIR}/sys/data/page_resource.htm
   BINARYTYPE 224 ${NOX_BOOT_DRIVER_FILE})
 add_dependencies(noxwatch_tests nox_boot_driver)
 # The product's reference folder icons, for the folder-icon tests.

@@ -18,5 +18,7 @@ inline constexpr ResourceType NumberedResourceType(int number) { return Resource
 // The resource's bytes, valid for the life of the process; empty when there is none
 // (LastError() then says whether the type or the id was missing).
 std::span<const std::uint8_t> FindResourceBytes(ResourceType type, int id);
+// The same for a named resource ("MAIN.HTM"); names are compared without regard to case.
+std::span<const std::uint8_t> FindResourceBytes(ResourceType type, const wchar_t* name);
 
 }  // namespace nox::sys

@@ -30,6 +30,16 @@ TEST(ResourcesTest, FindsResourcesByNamedAndNumberedType) {
   for (const auto& c : cases) EXPECT_EQ(AsText(FindResourceBytes(c.type, c.id)), c.content) << c.id;
 }
 
+TEST(ResourcesTest, FindsNamedResourcesWithoutRegardToCase) {
+  for (const wchar_t* name : {L"PAGE.HTM", L"page.htm"}) {
+    EXPECT_EQ(AsText(FindResourceBytes(NumberedResourceType(23), name)), "<html><body>page</body></html>\n");
+  }
+  // A name is not a number, nor a number a name.
+  EXPECT_TRUE(FindResourceBytes(NumberedResourceType(23), L"902").empty());
+  EXPECT_TRUE(FindResourceBytes(NumberedResourceType(23), L"MAIN.HTM").empty());
+  EXPECT_EQ(LastError(), win32_error::kResourceNameNotFound);
+}
+
 TEST(ResourcesTest, MissingTypeAndMissingIdAreTold) {
   const struct {
     ResourceType type;

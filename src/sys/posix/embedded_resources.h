@@ -10,6 +10,7 @@ struct EmbeddedResource {
   const wchar_t* type_name;  // null for a numbered type
   int type_number;
   int id;
+  const wchar_t* id_name;     // upper case; null for a numbered resource
   const unsigned char* data;  // null ends the table
   std::size_t size;
 };

@@ -15,17 +15,28 @@ bool SameType(const posix::EmbeddedResource& entry, ResourceType type) {
   return !entry.type_name && entry.type_number == type.number;
 }
 
-}  // namespace
-
-std::span<const std::uint8_t> FindResourceBytes(ResourceType type, int id) {
+template <typename SameId>
+std::span<const std::uint8_t> Find(ResourceType type, const SameId& same_id) {
   bool type_found = false;
   for (const posix::EmbeddedResource* entry = posix::kEmbeddedResources; entry->data; ++entry) {
     if (!SameType(*entry, type)) continue;
     type_found = true;
-    if (entry->id == id) return {entry->data, entry->size};
+    if (same_id(*entry)) return {entry->data, entry->size};
   }
   SetLastError(type_found ? win32_error::kResourceNameNotFound : win32_error::kResourceTypeNotFound);
   return {};
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> FindResourceBytes(ResourceType type, int id) {
+  return Find(type, [id](const posix::EmbeddedResource& entry) { return !entry.id_name && entry.id == id; });
+}
+
+std::span<const std::uint8_t> FindResourceBytes(ResourceType type, const wchar_t* name) {
+  return Find(type, [name](const posix::EmbeddedResource& entry) {
+    return entry.id_name && EqualsNoCase(entry.id_name, name);
+  });
 }
 
 }  // namespace nox::sys

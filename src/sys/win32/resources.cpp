@@ -5,10 +5,12 @@
 
 namespace nox::sys {
 
-std::span<const std::uint8_t> FindResourceBytes(ResourceType type, int id) {
+namespace {
+
+std::span<const std::uint8_t> Find(ResourceType type, const wchar_t* id) {
   HMODULE self = ::GetModuleHandleW(nullptr);
   const wchar_t* type_id = type.name != nullptr ? type.name : MAKEINTRESOURCEW(type.number);
-  HRSRC found = ::FindResourceW(self, MAKEINTRESOURCEW(id), type_id);
+  HRSRC found = ::FindResourceW(self, id, type_id);
   if (found == nullptr) return {};
   HGLOBAL loaded = ::LoadResource(self, found);
   if (loaded == nullptr) return {};
@@ -16,5 +18,11 @@ std::span<const std::uint8_t> FindResourceBytes(ResourceType type, int id) {
   if (bytes == nullptr) return {};
   return {static_cast<const std::uint8_t*>(bytes), ::SizeofResource(self, found)};
 }
+
+}  // namespace
+
+std::span<const std::uint8_t> FindResourceBytes(ResourceType type, int id) { return Find(type, MAKEINTRESOURCEW(id)); }
+
+std::span<const std::uint8_t> FindResourceBytes(ResourceType type, const wchar_t* name) { return Find(type, name); }
 
 }  // namespace nox::sys
