@@ -1,0 +1,184 @@
+#include "app/gtk/gtk_window_host.h"
+
+#include <gtk/gtk.h>
+
+#include "app/main_dialog.h"
+
+namespace nox::app {
+namespace {
+
+// The page's own size: the window shows it whole.
+constexpr int kPageWidth = 468;
+constexpr int kPageHeight = 275;
+
+}  // namespace
+
+std::unique_ptr<GtkWindowHost> GtkWindowHost::Open() {
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return std::unique_ptr<GtkWindowHost>(new GtkWindowHost());
+}
+
+GtkWindowHost::GtkWindowHost() : page_(*this) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_object_ref_sink(window_);
+  gtk_window_set_title(GTK_WINDOW(window_), "");
+  gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+  gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  gtk_widget_set_size_request(page_.widget(), kPageWidth, kPageHeight);
+  gtk_container_add(GTK_CONTAINER(window_), page_.widget());
+  // The close button asks the window to close; the closing sequence decides what follows.
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<GtkWindowHost*>(self)->Post(kWmClose, 0, 0);
+                     return TRUE;
+                   }),
+                   this);
+  // Enter and Esc neither close the window nor reach the page.
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer) -> gboolean {
+                     return key->keyval == GDK_KEY_Escape || key->keyval == GDK_KEY_Return ||
+                            key->keyval == GDK_KEY_KP_Enter;
+                   }),
+                   nullptr);
+}
+
+GtkWindowHost::~GtkWindowHost() {
+  StopTimer(timer_id_);
+  if (!destroyed_) gtk_widget_destroy(window_);
+  g_object_unref(window_);
+}
+
+int GtkWindowHost::RunMessageLoop(CMainDlg& dialog, ClickHandler on_click) {
+  dialog_ = &dialog;
+  on_click_ = std::move(on_click);
+  dialog.ProcessWindowMessage(kWmInitDialog, 0, 0);
+  bool ended = false;
+  {
+    std::lock_guard lock(mutex_);
+    ended = quit_ && queue_.empty();
+  }
+  if (!ended) gtk_main();
+  if (!destroyed_) Destroy();
+  dialog_ = nullptr;
+  return exit_code_;
+}
+
+void GtkWindowHost::Enqueue(const Message& message) {
+  bool schedule = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (quit_) return;
+    queue_.push_back(message);
+    schedule = !delivery_scheduled_;
+    delivery_scheduled_ = true;
+  }
+  // g_idle_add is the one GLib call made from other threads: it wakes the main loop.
+  if (schedule) {
+    g_idle_add(+[](gpointer self) -> gboolean {
+      static_cast<GtkWindowHost*>(self)->Deliver();
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+}
+
+void GtkWindowHost::Deliver() {
+  for (;;) {
+    Message next;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) {
+        delivery_scheduled_ = false;
+        // The loop ends only once the messages posted before the Quit have been delivered.
+        if (quit_) gtk_main_quit();
+        return;
+      }
+      next = queue_.front();
+      queue_.pop_front();
+    }
+    if (next.has_volume) next.lparam = reinterpret_cast<std::intptr_t>(&next.volume);
+    if (!destroyed_ && dialog_ != nullptr) dialog_->ProcessWindowMessage(next.message, next.wparam, next.lparam);
+  }
+}
+
+void GtkWindowHost::Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
+  Enqueue({message, wparam, lparam, false, {}});
+}
+
+void GtkWindowHost::PostVolumeNotice(std::uintptr_t event, std::uint32_t unit_mask) {
+  Message notice{kWmDeviceChange, event, 0, true, {}};
+  notice.volume.unit_mask = unit_mask;
+  Enqueue(notice);
+}
+
+void GtkWindowHost::StartTimer(std::uint32_t id, std::uint32_t interval_ms) {
+  StopTimer(timer_id_);
+  timer_id_ = id;
+  timer_source_ = g_timeout_add(interval_ms, +[](gpointer self) -> gboolean {
+    auto* host = static_cast<GtkWindowHost*>(self);
+    // Like WM_TIMER, a tick is not queued twice.
+    bool pending = false;
+    {
+      std::lock_guard lock(host->mutex_);
+      for (const Message& m : host->queue_) pending |= (m.message == kWmTimer && m.wparam == host->timer_id_);
+    }
+    if (!pending) host->Post(kWmTimer, host->timer_id_, 0);
+    return G_SOURCE_CONTINUE;
+  }, this);
+}
+
+void GtkWindowHost::StopTimer(std::uint32_t id) {
+  if (id != timer_id_ || timer_source_ == 0) return;
+  g_source_remove(timer_source_);
+  timer_source_ = 0;
+}
+
+void GtkWindowHost::Hide() { gtk_widget_hide(window_); }
+
+void GtkWindowHost::Restore() {
+  if (!destroyed_ && shown_) gtk_window_present(GTK_WINDOW(window_));
+}
+
+void GtkWindowHost::Destroy() {
+  if (destroyed_) return;
+  if (dialog_ != nullptr) dialog_->ProcessWindowMessage(kWmDestroy, 0, 0);
+  destroyed_ = true;
+  StopTimer(timer_id_);
+  gtk_widget_destroy(window_);
+}
+
+void GtkWindowHost::Quit(int exit_code) {
+  {
+    std::lock_guard lock(mutex_);
+    if (quit_) return;
+    quit_ = true;
+    exit_code_ = exit_code;
+  }
+  // Wakes the loop even with nothing queued, so that it can end.
+  g_idle_add(+[](gpointer self) -> gboolean {
+    static_cast<GtkWindowHost*>(self)->Deliver();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+bool GtkWindowHost::NavigateToPage() {
+  page_.Navigate(ui::PageView::kPageAddress);
+  return true;
+}
+
+void GtkWindowHost::NotifyPage(const std::wstring& sub, const std::wstring& function, const std::wstring& param) {
+  if (!destroyed_) page_.NotifyPage(sub, function, param);
+}
+
+void GtkWindowHost::OnPageClick(const std::wstring& id, const std::optional<std::wstring>& zparam1,
+                                const std::optional<std::wstring>& zparam2) {
+  if (on_click_ && !destroyed_) on_click_(id, zparam1, zparam2);
+}
+
+void GtkWindowHost::OnDocumentComplete() {
+  Post(kWmPageReady, 0, 0);
+  // Nothing is shown before the page has loaded.
+  if (!shown_ && !destroyed_) {
+    shown_ = true;
+    gtk_widget_show_all(window_);
+  }
+}
+
+}  // namespace nox::app
