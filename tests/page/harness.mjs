@@ -65,7 +65,7 @@ export async function launchBrowser() {
 
 function hostShim() {
   window.__host = { clicks: [] };
-  document.addEventListener('click', (event) => {
+  (window.__addEventListener || EventTarget.prototype.addEventListener).call(document, 'click', (event) => {
     const element = event.target;
     if (!element || !element.id) return;
     window.__host.clicks.push({
@@ -77,14 +77,33 @@ function hostShim() {
   }, false);
 }
 
-// Opens the page in a fresh context; records script errors and dialogs.
-export async function openPage(browser, server) {
+// The event model of Internet Explorer 6 to 8 in the page's own world: attachEvent, no
+// addEventListener, no preventDefault (returnValue cancels). The host shim keeps its own
+// reference to the standard addEventListener.
+function oldEventModel() {
+  const add = EventTarget.prototype.addEventListener;
+  window.__addEventListener = add;
+  delete EventTarget.prototype.addEventListener;
+  delete Event.prototype.preventDefault;
+  EventTarget.prototype.attachEvent = function attachEvent(name, handler) {
+    add.call(this, name.slice(2), (event) => {
+      window.event = event;
+      handler.call(window, event);
+    }, false);
+    return true;
+  };
+}
+
+// Opens the page in a fresh context; records script errors and dialogs. With oldEvents, the
+// page sees only the event model of Internet Explorer 6 to 8.
+export async function openPage(browser, server, { oldEvents = false } = {}) {
   const context = await browser.newContext({ viewport: { width: 468, height: 275 } });
   const page = await context.newPage();
   const errors = [];
   const dialogs = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss(); });
+  if (oldEvents) await page.addInitScript(oldEventModel);
   await page.addInitScript(hostShim);
   await page.goto(server.base + 'main.htm', { waitUntil: 'load' });
   return {

@@ -112,6 +112,25 @@ test('the boxes send their state, the open and log buttons their own ids', async
   assert.equal(await view.shown('ReadSet'), false);
 });
 
+test('with only the old event model (attachEvent), the controls work the same', async () => {
+  await view.close();
+  view = await openPage(browser, server, { oldEvents: true });
+  const page = view.page;
+  assert.deepEqual(await page.evaluate(() => [typeof document.addEventListener, typeof Event.prototype.preventDefault]),
+    ['undefined', 'undefined']);
+  await page.click('#OptionsSuper');
+  await page.click('#ReadSet');
+  await page.click('#BtnScan');
+  await view.notify('Scan_Info', '1|0|0|0');
+  await page.click('#BtnScan');
+  const url = page.url();
+  await page.click('#LinkHelp');
+  assert.equal(page.url(), url);
+  assert.deepEqual(await view.takeCommands(), [
+    command('Btn_USB_Status', '1'), command('Btn_Start_Scan', '2'), command('Btn_Stop_Scan'),
+  ]);
+});
+
 test('Scan_Info shows the scanning view, the button then stops, Scan_Result shows the results', async () => {
   const page = view.page;
   await view.notify('Scan_Info', '120|5|3|1');
