@@ -29,15 +29,11 @@ list(APPEND NOX_PRODUCT_RESOURCES
   TEXTTYPE 216 ${NOX_KNOWN_PATHS_FILE})
 
 # The page the window shows (src/ui/page, images from data/page/make_page_images.py), as HTML
-# resources (type 23) under the names the page's res:// addresses use. Only the Windows build
-# carries them: its browser control is what shows the page, and the Linux table holds numbered
-# resources only.
-if(WIN32)
-  list(APPEND NOX_PRODUCT_RESOURCES
-    23 MAIN.HTM ${PROJECT_SOURCE_DIR}/src/ui/page/main.htm
-    23 ZWEBAPP.JS ${PROJECT_SOURCE_DIR}/src/ui/page/zwebapp.js
-    23 CSS.CSS ${PROJECT_SOURCE_DIR}/src/ui/page/css.css)
-  foreach(image BG.PNG BUTTON_MAIN.PNG BUTTON_NORMAL.PNG BUTTON_HOVER.PNG BUTTON_DOWN.PNG LOADING.GIF)
-    list(APPEND NOX_PRODUCT_RESOURCES 23 ${image} ${PROJECT_SOURCE_DIR}/data/page/${image})
-  endforeach()
-endif()
+# resources (type 23) under the names the page's res:// addresses use.
+list(APPEND NOX_PRODUCT_RESOURCES
+  23 MAIN.HTM ${PROJECT_SOURCE_DIR}/src/ui/page/main.htm
+  23 ZWEBAPP.JS ${PROJECT_SOURCE_DIR}/src/ui/page/zwebapp.js
+  23 CSS.CSS ${PROJECT_SOURCE_DIR}/src/ui/page/css.css)
+foreach(image BG.PNG BUTTON_MAIN.PNG BUTTON_NORMAL.PNG BUTTON_HOVER.PNG BUTTON_DOWN.PNG LOADING.GIF)
+  list(APPEND NOX_PRODUCT_RESOURCES 23 ${image} ${PROJECT_SOURCE_DIR}/data/page/${image})
+endforeach()
