@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""The window as a user meets it, on a display of its own (Xvfb): the program started without
+switches shows its page, a click on the scan button scans the mapped stick, the page shows the
+result, and closing the window ends the program. A screenshot of the result is kept.
+
+Usage: window_e2e.py PROGRAM [--screenshot FILE.png] [--xml REPORT.xml]"""
+import ctypes
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "data", "signatures"))
+from make_test_file import test_file_bytes  # noqa: E402  the program's own harmless test file
+
+PROGRAM = None
+SCREENSHOT = None
+
+# Where the page puts its scan button, from the window's top left corner (src/ui/page/css.css).
+SCAN_BUTTON = (390, 38)
+
+
+def wait_for(condition, seconds, step=0.1):
+    """Polls `condition` until it holds or the bound passes; the bound only stops a broken run."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
+
+
+class Display:
+    """An X server of our own, on the first free display number."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                                       pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as source:
+            self.name = ":" + source.readline().strip()
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait()
+
+    def tool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], env={**os.environ, "DISPLAY": self.name},
+                              capture_output=True, text=True).stdout.strip()
+
+    def ask_to_close(self, window):
+        """What a window manager's close button sends: WM_DELETE_WINDOW in a WM_PROTOCOLS message."""
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+        display = x11.XOpenDisplay(self.name.encode())
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XFlush(display)
+        x11.XCloseDisplay(display)
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.temp = tempfile.TemporaryDirectory()
+        work = self.temp.name
+        self.stick = os.path.join(work, "stick")
+        os.makedirs(self.stick)
+        with open(os.path.join(self.stick, "sample.txt"), "wb") as out:
+            out.write(test_file_bytes())
+        with open(os.path.join(self.stick, "keep.txt"), "wb") as out:
+            out.write(b"x" * 2000)
+        # The program and its log in a folder of their own, as an installed copy would be.
+        self.program = os.path.join(work, "bin", os.path.basename(PROGRAM))
+        os.makedirs(os.path.dirname(self.program))
+        shutil.copy2(PROGRAM, self.program)
+        self.display = Display()
+        self.env = dict(os.environ)
+        for name in ("NOXWATCH_ANSWERS", "NOXWATCH_WINDOWS", "WAYLAND_DISPLAY"):
+            self.env.pop(name, None)
+        for name in ("XDG_RUNTIME_DIR", "XDG_STATE_HOME"):
+            path = os.path.join(work, name.lower())
+            os.makedirs(path, mode=0o700)
+            self.env[name] = path
+        self.env.update({"DISPLAY": self.display.name, "NOXWATCH_DRIVES": f"E=removable:{self.stick}",
+                         "NOXWATCH_REGISTRY": os.path.join(work, "registry.sqlite3"),
+                         "ASAN_OPTIONS": "detect_leaks=0", "NOXWATCH_ANSWERS": "no"})
+
+    def tearDown(self):
+        self.display.close()
+        self.temp.cleanup()
+
+    def test_a_user_scans_the_stick_from_the_window_and_closes_it(self):
+        process = subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        try:
+            window = wait_for(lambda: self.display.tool("search", "--onlyvisible", "--pid", str(process.pid)), 60)
+            self.assertTrue(window, "no window was shown")
+            window = int(window.split()[0])
+            geometry = dict(line.split("=") for line in self.display.tool("getwindowgeometry", "--shell",
+                                                                         str(window)).split())
+            self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (468, 275))
+            # The page needs a moment after its document has loaded to lay itself out.
+            time.sleep(1)
+            x, y = int(geometry["X"]) + SCAN_BUTTON[0], int(geometry["Y"]) + SCAN_BUTTON[1]
+            self.display.tool("mousemove", str(x), str(y), "click", "1")
+            self.assertTrue(wait_for(lambda: not os.path.exists(os.path.join(self.stick, "sample.txt")), 60),
+                            "the scan did not remove the test file")
+            self.assertTrue(os.path.exists(os.path.join(self.stick, "keep.txt")))
+            # The result reaches the page on the next timer tick.
+            time.sleep(2.5)
+            if SCREENSHOT:
+                subprocess.run(["import", "-display", self.display.name, "-window", str(window), SCREENSHOT], check=True)
+            log = os.path.join(os.path.dirname(self.program), "Cleaner.log")
+            with open(log, "rb") as source:
+                self.assertIn(b"E:\\sample.txt", source.read())
+            self.display.ask_to_close(window)
+            self.assertEqual(process.wait(timeout=60), 0, process.stdout.read())
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+
+def main():
+    global PROGRAM, SCREENSHOT
+    arguments = sys.argv[1:]
+    xml = None
+    PROGRAM = os.path.abspath(arguments.pop(0))
+    if "--screenshot" in arguments:
+        at = arguments.index("--screenshot")
+        SCREENSHOT = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    if "--xml" in arguments:
+        at = arguments.index("--xml")
+        xml = arguments[at + 1]
+        del arguments[at:at + 2]
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(WindowTest)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if xml:
+        os.makedirs(os.path.dirname(os.path.abspath(xml)), exist_ok=True)
+        root = ET.Element("testsuites")
+        suite_element = ET.SubElement(root, "testsuite", name="window_e2e")
+        failed = {test.id() for test, _ in result.failures + result.errors}
+        for test in unittest.defaultTestLoader.loadTestsFromTestCase(WindowTest):
+            case = ET.SubElement(suite_element, "testcase", name=test.id())
+            if test.id() in failed:
+                ET.SubElement(case, "failure")
+        ET.ElementTree(root).write(xml)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
