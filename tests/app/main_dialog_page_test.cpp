@@ -17,6 +17,7 @@
 #include "settings/usb_write_protection.h"
 #include "support/temp_folder.h"
 #include "sys/os_class.h"
+#include "sys/prompts.h"
 #include "sys/single_instance.h"
 
 namespace nox::app {
@@ -125,6 +126,16 @@ TEST_F(MainDialogPageTest, BusyTickLeadsWithCountersAndSendsEachNoticeOnce) {
   Calls second = IdleTick();
   second.insert(second.begin(), Notice(L"Scan_Info", L"0|0|0|0"));
   EXPECT_EQ(Tick(), second);
+}
+
+int AcknowledgeNotice(const std::wstring&, const std::wstring&, std::uint32_t) { return sys::kAnswerOk; }
+
+TEST_F(MainDialogPageTest, WriteProtectionClickShowsOnTheNextTick) {
+  sys::SetPromptHandler(AcknowledgeNotice);
+  static_cast<ui::CDHtmlEventCallback&>(dialog_).OnElementClick(L"Btn_USB_Status", L"1", std::nullopt);
+  sys::SetPromptHandler(nullptr);
+  EXPECT_TRUE(host_.TakeCalls().empty());
+  EXPECT_EQ(Tick()[0], Notice(L"IsOnlyRead", L"1"));
 }
 
 TEST_F(MainDialogPageTest, SilentEndOfRequestPushesTheResultThenCloses) {
