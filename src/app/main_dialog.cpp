@@ -8,6 +8,7 @@
 #include "app/scan_followup.h"
 #include "app/scan_report.h"
 #include "app/switches.h"
+#include "app/unit_mask_roots.h"
 #include "app/usb_read_only_switch.h"
 #include "fs/volume_facts.h"
 #include "log/logger.h"
@@ -19,7 +20,6 @@
 #include "sys/files.h"
 #include "sys/path_rules.h"
 #include "sys/system_paths.h"
-#include "app/unit_mask_roots.h"
 #include "ui/element_click.h"
 
 namespace nox::app {
