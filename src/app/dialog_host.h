@@ -1,17 +1,16 @@
 // What the main window's routing needs from the window that hosts it: its message queue, its
-// timer, its visibility, its page, and the end of the message loop. The Windows dialog, the GTK
-// window and the headless host each provide one.
+// timer, its visibility, the end of the message loop, and its page (ui::PageHost). The Windows
+// dialog, the GTK window and the headless host each provide one.
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "ui/page_host.h"
 
 namespace nox::app {
 
-class DialogHost {
+class DialogHost : public ui::PageHost {
  public:
-  virtual ~DialogHost() = default;
-
   // PostMessageW to the window: delivered later, on the UI thread, from any thread.
   virtual void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
   virtual void StartTimer(std::uint32_t id, std::uint32_t interval_ms) = 0;
@@ -23,12 +22,8 @@ class DialogHost {
   virtual void Destroy() = 0;
   // PostQuitMessage: the message loop ends with `exit_code` once the queue reaches it.
   virtual void Quit(int exit_code) = 0;
-  // Starts loading the page; false when no page can be shown here (no HTML engine, no display).
-  virtual bool NavigateToPage() = 0;
   // The window's native handle for the single-instance mapping; 0 without one.
   virtual std::uintptr_t NativeHandle() const = 0;
-  // Pushes a named notification into the page's script; a host without a page drops it.
-  virtual void NotifyPage(const std::wstring& sub, const std::wstring& function, const std::wstring& param) = 0;
 };
 
 }  // namespace nox::app

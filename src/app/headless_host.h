@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "app/dialog_host.h"
@@ -36,9 +37,11 @@ class HeadlessHost final : public DialogHost {
   void Restore() override {}
   void Destroy() override;
   void Quit(int exit_code) override;
-  bool NavigateToPage() override { return false; }
   std::uintptr_t NativeHandle() const override { return 0; }
-  void NotifyPage(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+  // No page: no clicks arrive, and pushes reach nothing.
+  void SetEventCallback(ui::CDHtmlEventCallback*) override {}
+  bool NavigateToPage() override { return false; }
+  bool NotifyPage(const std::wstring&, const std::wstring&, const std::wstring&) override { return false; }
 
  private:
   struct Message {

@@ -5,19 +5,22 @@
 
 #include "sys/os_class.h"
 #include "app/process_state.h"
-#include "app/page_notices.h"
 #include "app/scan_followup.h"
 #include "app/scan_report.h"
 #include "app/switches.h"
+#include "app/unit_mask_roots.h"
+#include "app/usb_read_only_switch.h"
 #include "fs/volume_facts.h"
 #include "log/logger.h"
 #include "repair/process_termination.h"
 #include "repair/rescue_tool.h"
 #include "scan/scan_flags.h"
 #include "scan/scan_ids.h"
+#include "settings/usb_write_protection.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
 #include "sys/system_paths.h"
+#include "ui/element_click.h"
 
 namespace nox::app {
 namespace {
@@ -63,8 +66,14 @@ std::intptr_t CMainDlg::ProcessWindowMessage(std::uint32_t message, std::uintptr
 
 void CMainDlg::PostCommand(std::uint32_t command_id) { host_.Post(kWmCommand, command_id, 0); }
 
+void CMainDlg::OnElementClick(const std::wstring& id, const ui::PageAttribute& zparam1,
+                              const ui::PageAttribute& zparam2) {
+  ui::DispatchElementClick(id, zparam1, zparam2, *this);
+}
+
 void CMainDlg::OnInitDialog() {
   instance_.PublishWindow(host_.NativeHandle(), [this] { host_.Post(kWmSysCommand, kScRestore, 0); });
+  host_.SetEventCallback(this);
   // Without a page there is no document to report ready; one page-ready is still due so that a
   // request from the command line runs and a silent run closes itself.
   if (!host_.NavigateToPage()) host_.Post(kWmPageReady, 0, 0);
@@ -73,29 +82,58 @@ void CMainDlg::OnInitDialog() {
   host_.StartTimer(kRefreshTimerId, kRefreshIntervalMs);
 }
 
+ui::PageStates CMainDlg::ReadPageStates() const {
+  ui::PageStates states;
+  states.usb_read_only = IsUsbReadOnly(g_state.os_class);
+  // The install copy and its shortcuts are not built yet, so the install key's "Type" is
+  // never 1: the page's shortcut box shows the state of a machine without them.
+  states.shortcuts_installed = false;
+  states.log_has_content = ProcessLog().HasContent();
+  return states;
+}
+
 void CMainDlg::OnPageReady() {
   g_state.os_class = sys::GetOsClass();
-  host_.NotifyPage(L"LiOther_Btn", ProcessLog().HasContent() ? L"1" : L"0", L"");
+  ui::NotifyPageStates(host_, ReadPageStates());
   const AutoRequest request = g_state.auto_request;
+  // Every document and frame reports ready, so this asks again each time; the controller
+  // refuses while the first request runs.
   if (request != AutoRequest::kNone) {
-    const int mode = ScanModeOf(request);
-    if (Succeeded(controller_.StartRequest(mode))) last_mode_ = mode;
+    StartRequest(ScanModeOf(request));
     return;
   }
-  host_.NotifyPage(L"Udisk_Version", kProgramBuild, L"");
+  ui::NotifyVersionAtPageReady(host_, kProgramBuild);
 }
 
 void CMainDlg::OnTimer() {
+  ui::TimerTick tick;
   if (controller_.IsBusy()) {
-    ScanCounters c;
-    controller_.GetCounters(&c);
-    host_.NotifyPage(L"Scan_Info", FormatScanInfo(c), L"");
+    ScanCounters counters;
+    controller_.GetCounters(&counters);
+    tick.running = counters;
   }
-  if (g_state.delphi_virus_notice.exchange(false)) host_.NotifyPage(L"Delphi_Virus", L"0", L"");
-  host_.NotifyPage(L"Udisk_Version", kProgramBuild, L"0");
-  host_.NotifyPage(L"Udisk_UpData", std::to_wstring(g_state.update_state.load()), L"");
-  host_.NotifyPage(L"LiOther_Btn", ProcessLog().HasContent() ? L"1" : L"0", L"");
+  tick.states = ReadPageStates();
+  tick.run_install = g_state.first_run_notice.Take();
+  tick.sys_install = g_state.rescue_install_notice.Take();
+  tick.delphi_virus = g_state.delphi_virus_notice.Take();
+  tick.build = kProgramBuild;
+  tick.update_state = g_state.update_state;
+  ui::NotifyTimerTick(host_, tick);
 }
+
+void CMainDlg::StartRequest(std::int32_t mode) {
+  if (Succeeded(controller_.StartRequest(mode))) last_mode_ = mode;
+}
+
+void CMainDlg::RequestStop() { controller_.RequestStop(); }
+
+void CMainDlg::SetUsbReadOnly(std::int32_t value) { app::SetUsbReadOnly(value, g_state.os_class); }
+
+// The install copy and its shortcuts are not built yet: the box changes nothing, and the next
+// "Lnk_Set" sets it back to the machine's state.
+void CMainDlg::SetShortcuts(std::int32_t) {}
+
+void CMainDlg::OpenLogViewer() { nox::OpenLogViewer(); }
 
 void CMainDlg::OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume* volume) {
   if (event == kDbtDeviceArrival && volume && volume->device_type == kDbtDevtypVolume) {
@@ -108,7 +146,7 @@ void CMainDlg::OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume*
 void CMainDlg::OnScanDone() {
   ScanCounters c;
   controller_.GetCounters(&c);
-  host_.NotifyPage(L"Scan_Result", FormatScanResult(c), L"");
+  ui::NotifyScanResult(host_, c);
   if (!report_path_.empty()) WriteReport(c);
   if (g_state.silent_mode) {
     OnClose();
@@ -162,6 +200,7 @@ bool CMainDlg::WaitForSecurityService() {
 }
 
 void CMainDlg::OnDestroy() {
+  host_.SetEventCallback(nullptr);
   controller_.Shutdown();
   startup_.StopStartupThread();
   host_.StopTimer(kRefreshTimerId);

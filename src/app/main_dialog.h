@@ -1,6 +1,7 @@
 // The main window's behaviour, whatever hosts it: initialisation, the page-ready start, the
-// one-second refresh, USB volumes that arrive and leave, the end of every request, the closing
-// sequence and the teardown. Messages arrive through ProcessWindowMessage on the UI thread.
+// one-second refresh, the page's clicks, USB volumes that arrive and leave, the end of every
+// request, the closing sequence and the teardown. Messages arrive through
+// ProcessWindowMessage and clicks through OnElementClick, both on the UI thread.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,13 @@
 #include "app/startup_task.h"
 #include "scan/scan_controller.h"
 #include "sys/single_instance.h"
+#include "ui/dhtml_event_callback.h"
+#include "ui/page_actions.h"
+#include "ui/page_notifications.h"
 
 namespace nox::app {
 
-class CMainDlg final : public RequestDoneSink {
+class CMainDlg final : public RequestDoneSink, public ui::CDHtmlEventCallback, private ui::PageActions {
  public:
   // `report_path` empty: no report is written.
   CMainDlg(DialogHost& host, sys::SingleInstance& instance, std::wstring report_path);
@@ -25,6 +29,9 @@ class CMainDlg final : public RequestDoneSink {
 
   // The worker's end-of-request command, posted to the window's queue.
   void PostCommand(std::uint32_t command_id) override;
+
+  void OnElementClick(const std::wstring& id, const ui::PageAttribute& zparam1,
+                      const ui::PageAttribute& zparam2) override;
 
   ScanController& controller() { return controller_; }
 
@@ -38,6 +45,14 @@ class CMainDlg final : public RequestDoneSink {
   // False when the window must stay hidden and the program keep running.
   bool WaitForSecurityService();
   void OnDestroy();
+  ui::PageStates ReadPageStates() const;
+
+  // What the page's command elements ask for.
+  void StartRequest(std::int32_t mode) override;
+  void RequestStop() override;
+  void SetUsbReadOnly(std::int32_t value) override;
+  void SetShortcuts(std::int32_t value) override;
+  void OpenLogViewer() override;
   void WriteReport(const ScanCounters& counters);
 
   DialogHost& host_;

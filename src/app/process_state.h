@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/switches.h"
+#include "ui/one_shot_notice.h"
 
 namespace nox::app {
 
@@ -17,8 +18,11 @@ struct ProcessState {
   std::atomic<AutoRequest> auto_request{AutoRequest::kNone};
   std::atomic<int> os_class{0};
   std::atomic<std::int32_t> update_state{0};
-  // One-shot page notice: the next timer tick tells the page about the Delphi check.
-  std::atomic<bool> delphi_virus_notice{false};
+  // One-shot page notices, each sent by the next timer tick: the first start on this machine,
+  // the rescue tool's installation, the Delphi check after a request.
+  ui::OneShotNotice first_run_notice;
+  ui::OneShotNotice rescue_install_notice;
+  ui::OneShotNotice delphi_virus_notice;
 };
 
 extern ProcessState g_state;

@@ -15,13 +15,25 @@
 
 namespace nox::app {
 
-int RunProgram(const std::vector<std::wstring>& arguments) {
+int RunProgram(const std::vector<std::wstring>& arguments, bool has_display) {
   sys::UseUserCodePage();
 
   g_state.silent_mode = HasSilentSwitch(arguments);
   AutoRequest request = AutoRequest::kNone;
   ParseScanSwitches(arguments, &request);
   g_state.auto_request = request;
+  if (!g_state.silent_mode && !has_display) {
+    // Nobody could see or close the window, and the program would never end.
+    if (request == AutoRequest::kNone) {
+      // A running instance is still asked to show its window, as by any later start.
+      sys::SingleInstance running;
+      if (!running.Claim(false)) return 0;
+      std::fprintf(stderr, "noxwatch: the window needs a display; start with /s and /f, /a or /usb to scan without it\n");
+      return kExitNoDisplay;
+    }
+    std::fprintf(stderr, "noxwatch: the window needs a display; the scan runs as with /s\n");
+    g_state.silent_mode = true;
+  }
 
   std::wstring report_path;
   switch (FindReportPath(arguments, &report_path)) {

@@ -8,9 +8,13 @@
 namespace nox::app {
 
 // Exit codes: 0 after the normal closing sequence or when another instance runs, 1 after the
-// window's OK command, 2 after its Cancel command, 3 when the drive configuration is unusable.
+// window's OK command, 2 after its Cancel command, 3 when the drive configuration is unusable,
+// 4 when the window was asked for without a display and no request was given.
 inline constexpr int kExitBadDriveConfiguration = 3;
+inline constexpr int kExitNoDisplay = 4;
 
-int RunProgram(const std::vector<std::wstring>& arguments);
+// `has_display`: the platform's entry says whether a window could be shown at all. Without
+// one, a start that asks for the window runs its request as a silent start would.
+int RunProgram(const std::vector<std::wstring>& arguments, bool has_display);
 
 }  // namespace nox::app

@@ -35,7 +35,7 @@ bool Ask(const wchar_t* text, const wchar_t* caption) {
 
 void AskAfterScan(const ScanCounters& c, int os_class) {
   const DelphiRepairStatus delphi = g_delphi_repair_status;
-  if (delphi != DelphiRepairStatus::kClean) g_state.delphi_virus_notice = true;
+  if (delphi != DelphiRepairStatus::kClean) g_state.delphi_virus_notice.Raise();
   if (delphi == DelphiRepairStatus::kInducRemoved) {
     if (Ask(kInducText, kInducCaption)) sys::OpenWebAddress(kMakerWebSite);
     g_delphi_repair_status = DelphiRepairStatus::kNothingFound;

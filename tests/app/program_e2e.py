@@ -41,6 +41,13 @@ class Environment:
                 out.write(b"x" * CHECKED_SIZE)
         return folder
 
+    def with_display(self):
+        """A start that asks for the window stays running only where a display is named; the
+        program connects to none yet, so any name serves."""
+        env = dict(self.env)
+        env["DISPLAY"] = ":97"
+        return env
+
     def run(self, *arguments, timeout=60, cwd=None):
         return subprocess.run([PROGRAM, *arguments], env=self.env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=timeout, cwd=cwd)
@@ -110,6 +117,24 @@ class ProgramTest(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(started_in, "r.json")))
         self.assertFalse(os.path.exists(os.path.join(os.path.dirname(PROGRAM), "r.json")))
 
+    def test_a_window_start_without_a_display_runs_its_request_as_a_silent_one(self):
+        stick = self.environment.drive("stick", ["a.txt"])
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
+        self.environment.env["WAYLAND_DISPLAY"] = ""
+        for switch, mode in (("/f", 0), ("/a", 1)):
+            with self.subTest(switch=switch):
+                report = os.path.join(self.temp.name, f"r{mode}.json")
+                result = self.environment.run(switch, "/report", report)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("needs a display", result.stderr)
+                with open(report, encoding="utf-8") as source:
+                    self.assertEqual(json.load(source)["mode"], mode)
+
+    def test_a_window_start_without_a_display_or_request_says_so_and_ends(self):
+        result = self.environment.run(timeout=30)
+        self.assertEqual(result.returncode, 4)
+        self.assertIn("needs a display", result.stderr)
+
     def test_bad_drive_setting_is_refused_and_scans_nothing(self):
         report = os.path.join(self.temp.name, "r.json")
         self.environment.env["NOXWATCH_DRIVES"] = "E=floppy:/nowhere"
@@ -128,7 +153,7 @@ class ProgramTest(unittest.TestCase):
     def test_second_start_leaves_one_running(self):
         stick = self.environment.drive("stick")
         self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
-        first = subprocess.Popen([PROGRAM], env=self.environment.env, stdin=subprocess.DEVNULL,
+        first = subprocess.Popen([PROGRAM], env=self.environment.with_display(), stdin=subprocess.DEVNULL,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             socket = os.path.join(self.environment.env["XDG_RUNTIME_DIR"], "noxwatch.sock")
@@ -148,7 +173,7 @@ class ProgramTest(unittest.TestCase):
     def test_two_starts_together_leave_one_running(self):
         stick = self.environment.drive("stick")
         self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
-        starts = [subprocess.Popen([PROGRAM], env=self.environment.env, stdin=subprocess.DEVNULL,
+        starts = [subprocess.Popen([PROGRAM], env=self.environment.with_display(), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for _ in range(2)]
         try:
             deadline = time.time() + 20

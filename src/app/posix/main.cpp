@@ -1,14 +1,25 @@
-// The Linux entry point: the argument vector in the locale's encoding, as wide text.
+// The Linux entry point: the argument vector in the locale's encoding, as wide text, and
+// whether an X11 or Wayland display is there to show the window on.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "sys/codepage.h"
 
+namespace {
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   nox::sys::UseUserCodePage();
   std::vector<std::wstring> arguments;
   arguments.reserve(argc);
   for (int i = 0; i < argc; ++i) arguments.push_back(nox::sys::AnsiToWide(argv[i]));
-  return nox::app::RunProgram(arguments);
+  return nox::app::RunProgram(arguments, Named("DISPLAY") || Named("WAYLAND_DISPLAY"));
 }

@@ -1,4 +1,5 @@
-// The Windows entry point: COM and the common controls first, then the program.
+// The Windows entry point: COM and the common controls first, then the program. A Windows
+// session always has a desktop to show the window on.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -20,7 +21,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     arguments.assign(argv, argv + count);
     LocalFree(argv);
   }
-  const int result = nox::app::RunProgram(arguments);
+  const int result = nox::app::RunProgram(arguments, true);
   CoUninitialize();
   return result;
 }

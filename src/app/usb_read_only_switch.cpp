@@ -1,0 +1,34 @@
+#include "app/usb_read_only_switch.h"
+
+#include "settings/usb_write_protection.h"
+#include "sys/prompts.h"
+
+namespace nox::app {
+namespace {
+
+constexpr wchar_t kReplugCaption[] = L"请重新插拔U盘!";
+constexpr wchar_t kReadOnlyText[] = L"当前系统改为U盘 \"只读\" 状态，请重新插拔U盘生效!";
+constexpr wchar_t kNormalText[] = L"当前系统改为U盘 \"正常\"状态，请重新插拔U盘生效!";
+
+void TellReplug(const wchar_t* text) {
+  sys::ShowPrompt(text, kReplugCaption, sys::kPromptOk | sys::kPromptIconWarning);
+}
+
+}  // namespace
+
+Status SetUsbReadOnly(std::int32_t value, int os_class) {
+  switch (value) {
+    case 1:
+      ApplyUsbReadOnly(1, os_class);
+      TellReplug(kReadOnlyText);
+      return kOk;
+    case 0: {
+      const Status status = ApplyUsbReadOnly(0, os_class);
+      if (Succeeded(status)) TellReplug(kNormalText);
+      return status;
+    }
+  }
+  return kFail;
+}
+
+}  // namespace nox::app

@@ -1,0 +1,68 @@
+// The page's write-protection box against the real registry; the user's acknowledgement of
+// the notice is recorded instead of shown, since no one is there to press OK.
+#include "app/usb_read_only_switch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/usb_write_protection.h"
+#include "sys/os_class.h"
+#include "sys/prompts.h"
+
+namespace nox::app {
+namespace {
+
+std::vector<std::wstring>& Prompts() {
+  static std::vector<std::wstring> prompts;
+  return prompts;
+}
+
+int RecordPrompt(const std::wstring& text, const std::wstring& caption, std::uint32_t style) {
+  EXPECT_EQ(caption, L"请重新插拔U盘!");
+  EXPECT_EQ(style, sys::kPromptOk | sys::kPromptIconWarning);
+  Prompts().push_back(text);
+  return sys::kAnswerOk;
+}
+
+class UsbReadOnlySwitchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Prompts().clear();
+    sys::SetPromptHandler(RecordPrompt);
+  }
+  void TearDown() override {
+    sys::SetPromptHandler(nullptr);
+    ApplyUsbReadOnly(0, os_class_);
+  }
+  const int os_class_ = sys::GetOsClass();
+};
+
+TEST_F(UsbReadOnlySwitchTest, OnOffAndRefusedValues) {
+  const std::wstring on = L"当前系统改为U盘 \"只读\" 状态，请重新插拔U盘生效!";
+  const std::wstring off = L"当前系统改为U盘 \"正常\"状态，请重新插拔U盘生效!";
+  const struct {
+    bool before;
+    std::int32_t value;
+    Status status;
+    bool after;
+    std::vector<std::wstring> prompts;
+  } cases[] = {
+      {false, 1, kOk, true, {on}},
+      {true, 0, kOk, false, {off}},
+      {true, 2, kFail, true, {}},
+      {false, -1, kFail, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    ASSERT_EQ(ApplyUsbReadOnly(c.before ? 1 : 0, os_class_), kOk);
+    Prompts().clear();
+    EXPECT_EQ(SetUsbReadOnly(c.value, os_class_), c.status);
+    EXPECT_EQ(IsUsbReadOnly(os_class_), c.after);
+    EXPECT_EQ(Prompts(), c.prompts);
+  }
+}
+
+}  // namespace
+}  // namespace nox::app
