@@ -10,14 +10,14 @@
 #include <string>
 #include <thread>
 
-#include "app/dialog_host.h"
+#include "app/window_host.h"
 #include "app/window_messages.h"
 
 namespace nox::app {
 
 class CMainDlg;
 
-class HeadlessHost final : public DialogHost {
+class HeadlessHost final : public WindowHost {
  public:
   HeadlessHost() = default;
   ~HeadlessHost() override;
@@ -25,12 +25,12 @@ class HeadlessHost final : public DialogHost {
   HeadlessHost& operator=(const HeadlessHost&) = delete;
 
   // Creates the window (WM_INITDIALOG), then delivers messages until Quit; returns its code.
-  int RunMessageLoop(CMainDlg& dialog);
+  int RunMessageLoop(CMainDlg& dialog) override;
 
   void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   // WM_DEVICECHANGE for a volume notice from another thread; the volume header the message
   // points at lives in the queue until the message has been handled.
-  void PostVolumeNotice(std::uintptr_t event, std::uint32_t unit_mask);
+  void PostVolumeNotice(std::uintptr_t event, std::uint32_t unit_mask) override;
   void StartTimer(std::uint32_t id, std::uint32_t interval_ms) override;
   void StopTimer(std::uint32_t id) override;
   void Hide() override {}

@@ -15,13 +15,19 @@
 
 namespace nox::app {
 
-int RunProgram(const std::vector<std::wstring>& arguments, bool has_display) {
+int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, WindowOpener open_window) {
   sys::UseUserCodePage();
 
   g_state.silent_mode = HasSilentSwitch(arguments);
   AutoRequest request = AutoRequest::kNone;
   ParseScanSwitches(arguments, &request);
   g_state.auto_request = request;
+  std::unique_ptr<WindowHost> window;
+  if (!g_state.silent_mode && has_display && open_window != nullptr) {
+    window = open_window();
+    // The display named is not there (a stale DISPLAY, a refused connection).
+    has_display = window != nullptr;
+  }
   if (!g_state.silent_mode && !has_display) {
     // Nobody could see or close the window, and the program would never end.
     if (request == AutoRequest::kNone) {
@@ -60,7 +66,8 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display) {
   sys::SingleInstance instance;
   if (!instance.Claim(g_state.silent_mode)) return 0;
 
-  HeadlessHost host;
+  HeadlessHost headless;
+  WindowHost& host = window != nullptr && !g_state.silent_mode ? *window : headless;
   CMainDlg dialog(host, instance, report_path);
   // Volumes that come and go reach the window as the system's device notices do.
   sys::VolumeMonitor volumes;

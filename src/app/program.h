@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/window_host.h"
+
 namespace nox::app {
 
 // Exit codes: 0 after the normal closing sequence or when another instance runs, 1 after the
@@ -15,6 +17,8 @@ inline constexpr int kExitNoDisplay = 4;
 
 // `has_display`: the platform's entry says whether a window could be shown at all. Without
 // one, a start that asks for the window runs its request as a silent start would.
-int RunProgram(const std::vector<std::wstring>& arguments, bool has_display);
+// `open_window` opens the platform's window for a start that is not silent; without one (a
+// platform whose window is not built) such a start runs without a window.
+int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, WindowOpener open_window);
 
 }  // namespace nox::app

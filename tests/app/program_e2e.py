@@ -14,6 +14,8 @@ PROGRAM = os.path.abspath(sys.argv.pop(1))
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "data", "signatures"))
 from make_test_file import test_file_bytes  # noqa: E402  the program's own harmless test file
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from x_display import Display  # noqa: E402
 
 # The file check looks only at files of this size and more.
 CHECKED_SIZE = 2000
@@ -22,6 +24,7 @@ CHECKED_SIZE = 2000
 class Environment:
     def __init__(self, work):
         self.work = work
+        self.display = None
         self.env = dict(os.environ)
         for name in ("NOXWATCH_DRIVES", "NOXWATCH_ANSWERS", "NOXWATCH_WINDOWS", "DISPLAY", "WAYLAND_DISPLAY"):
             self.env.pop(name, None)
@@ -42,11 +45,19 @@ class Environment:
         return folder
 
     def with_display(self):
-        """A start that asks for the window stays running only where a display is named; the
-        program connects to none yet, so any name serves."""
+        """A start that asks for the window stays running only where it can show the window: on
+        a display of the test's own."""
+        if self.display is None:
+            self.display = Display()
         env = dict(self.env)
-        env["DISPLAY"] = ":97"
+        env["DISPLAY"] = self.display.name
+        # GTK and fontconfig keep caches for the life of the process, which a leak check counts.
+        env["ASAN_OPTIONS"] = "detect_leaks=0"
         return env
+
+    def close(self):
+        if self.display is not None:
+            self.display.close()
 
     def run(self, *arguments, timeout=60, cwd=None):
         return subprocess.run([PROGRAM, *arguments], env=self.env, stdin=subprocess.DEVNULL,
@@ -59,6 +70,7 @@ class ProgramTest(unittest.TestCase):
         self.environment = Environment(self.temp.name)
 
     def tearDown(self):
+        self.environment.close()
         self.temp.cleanup()
 
     def test_silent_quick_scan_writes_the_final_counters(self):

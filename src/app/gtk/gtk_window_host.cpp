@@ -46,9 +46,10 @@ GtkWindowHost::~GtkWindowHost() {
   g_object_unref(window_);
 }
 
-int GtkWindowHost::RunMessageLoop(CMainDlg& dialog, ClickHandler on_click) {
+std::unique_ptr<WindowHost> OpenGtkWindow() { return GtkWindowHost::Open(); }
+
+int GtkWindowHost::RunMessageLoop(CMainDlg& dialog) {
   dialog_ = &dialog;
-  on_click_ = std::move(on_click);
   dialog.ProcessWindowMessage(kWmInitDialog, 0, 0);
   bool ended = false;
   {
@@ -163,13 +164,15 @@ bool GtkWindowHost::NavigateToPage() {
   return true;
 }
 
-void GtkWindowHost::NotifyPage(const std::wstring& sub, const std::wstring& function, const std::wstring& param) {
-  if (!destroyed_) page_.NotifyPage(sub, function, param);
+bool GtkWindowHost::NotifyPage(const std::wstring& sub, const std::wstring& function, const std::wstring& param) {
+  if (destroyed_ || !shown_) return false;
+  page_.NotifyPage(sub, function, param);
+  return true;
 }
 
 void GtkWindowHost::OnPageClick(const std::wstring& id, const std::optional<std::wstring>& zparam1,
                                 const std::optional<std::wstring>& zparam2) {
-  if (on_click_ && !destroyed_) on_click_(id, zparam1, zparam2);
+  if (callback_ != nullptr && !destroyed_) callback_->OnElementClick(id, zparam1, zparam2);
 }
 
 void GtkWindowHost::OnDocumentComplete() {

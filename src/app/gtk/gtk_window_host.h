@@ -5,13 +5,12 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include "app/dialog_host.h"
+#include "app/window_host.h"
 #include "app/window_messages.h"
 #include "ui/gtk/page_view.h"
 
@@ -19,22 +18,17 @@ namespace nox::app {
 
 class CMainDlg;
 
-class GtkWindowHost final : public DialogHost, private ui::PageEvents {
+class GtkWindowHost final : public WindowHost, private ui::PageEvents {
  public:
-  // What a click on the page reaches: the element's id and its two parameters.
-  using ClickHandler = std::function<void(const std::wstring& id, const std::optional<std::wstring>& zparam1,
-                                          const std::optional<std::wstring>& zparam2)>;
-
   // Null when GTK finds no display to open the window on.
   static std::unique_ptr<GtkWindowHost> Open();
   ~GtkWindowHost() override;
   GtkWindowHost(const GtkWindowHost&) = delete;
   GtkWindowHost& operator=(const GtkWindowHost&) = delete;
 
-  // Creates the window (WM_INITDIALOG), then runs GTK's main loop until Quit; returns its code.
-  int RunMessageLoop(CMainDlg& dialog, ClickHandler on_click);
-  // WM_DEVICECHANGE for a volume notice from another thread.
-  void PostVolumeNotice(std::uintptr_t event, std::uint32_t unit_mask);
+  // Runs GTK's main loop until Quit.
+  int RunMessageLoop(CMainDlg& dialog) override;
+  void PostVolumeNotice(std::uintptr_t event, std::uint32_t unit_mask) override;
 
   void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void StartTimer(std::uint32_t id, std::uint32_t interval_ms) override;
@@ -43,9 +37,11 @@ class GtkWindowHost final : public DialogHost, private ui::PageEvents {
   void Restore() override;
   void Destroy() override;
   void Quit(int exit_code) override;
-  bool NavigateToPage() override;
   std::uintptr_t NativeHandle() const override { return 0; }
-  void NotifyPage(const std::wstring& sub, const std::wstring& function, const std::wstring& param) override;
+  void SetEventCallback(ui::CDHtmlEventCallback* callback) override { callback_ = callback; }
+  bool NavigateToPage() override;
+  // The call itself runs in the page's process afterwards; true once a document has loaded.
+  bool NotifyPage(const std::wstring& sub, const std::wstring& function, const std::wstring& param) override;
 
  private:
   struct Message {
@@ -67,7 +63,7 @@ class GtkWindowHost final : public DialogHost, private ui::PageEvents {
   GtkWidget* window_ = nullptr;
   ui::PageView page_;
   CMainDlg* dialog_ = nullptr;
-  ClickHandler on_click_;
+  ui::CDHtmlEventCallback* callback_ = nullptr;
   bool destroyed_ = false;
   bool shown_ = false;
 
@@ -80,5 +76,8 @@ class GtkWindowHost final : public DialogHost, private ui::PageEvents {
   unsigned timer_source_ = 0;
   std::uint32_t timer_id_ = 0;
 };
+
+// The program's window opener on Linux (see WindowOpener).
+std::unique_ptr<WindowHost> OpenGtkWindow();
 
 }  // namespace nox::app

@@ -21,7 +21,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     arguments.assign(argv, argv + count);
     LocalFree(argv);
   }
-  const int result = nox::app::RunProgram(arguments, true);
+  const int result = nox::app::RunProgram(arguments, true, nullptr);
   CoUninitialize();
   return result;
 }
