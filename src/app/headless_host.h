@@ -5,12 +5,12 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "app/window_host.h"
+#include "app/window_message_queue.h"
 #include "app/window_messages.h"
 
 namespace nox::app {
@@ -44,24 +44,14 @@ class HeadlessHost final : public WindowHost {
   bool NotifyPage(const std::wstring&, const std::wstring&, const std::wstring&) override { return false; }
 
  private:
-  struct Message {
-    std::uint32_t message;
-    std::uintptr_t wparam;
-    std::intptr_t lparam;
-    bool has_volume = false;
-    DeviceBroadcastVolume volume;
-  };
   void TimerLoop(std::uint32_t id, std::uint32_t interval_ms);
 
   CMainDlg* dialog_ = nullptr;
   bool destroyed_ = false;
+  WindowMessageQueue queue_;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Message> queue_;
-  bool quit_ = false;
-  int exit_code_ = 0;
-
+  std::mutex timer_mutex_;
+  std::condition_variable timer_changed_;
   std::thread timer_;
   std::uint32_t timer_id_ = 0;
   bool timer_running_ = false;

@@ -51,62 +51,38 @@ std::unique_ptr<WindowHost> OpenGtkWindow() { return GtkWindowHost::Open(); }
 int GtkWindowHost::RunMessageLoop(CMainDlg& dialog) {
   dialog_ = &dialog;
   dialog.ProcessWindowMessage(kWmInitDialog, 0, 0);
-  bool ended = false;
-  {
-    std::lock_guard lock(mutex_);
-    ended = quit_ && queue_.empty();
-  }
-  if (!ended) gtk_main();
+  if (!queue_.Ended()) gtk_main();
   if (!destroyed_) Destroy();
   dialog_ = nullptr;
-  return exit_code_;
+  return queue_.exit_code();
 }
 
-void GtkWindowHost::Enqueue(const Message& message) {
-  bool schedule = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (quit_) return;
-    queue_.push_back(message);
-    schedule = !delivery_scheduled_;
-    delivery_scheduled_ = true;
-  }
-  // g_idle_add is the one GLib call made from other threads: it wakes the main loop.
-  if (schedule) {
-    g_idle_add(+[](gpointer self) -> gboolean {
-      static_cast<GtkWindowHost*>(self)->Deliver();
-      return G_SOURCE_REMOVE;
-    }, this);
-  }
+void GtkWindowHost::WakeLoop(bool was_empty) {
+  // A delivery is due already when the queue held messages. g_idle_add is the one GLib call
+  // made from other threads: it wakes the main loop.
+  if (!was_empty) return;
+  g_idle_add(+[](gpointer self) -> gboolean {
+    static_cast<GtkWindowHost*>(self)->Deliver();
+    return G_SOURCE_REMOVE;
+  }, this);
 }
 
 void GtkWindowHost::Deliver() {
-  for (;;) {
-    Message next;
-    {
-      std::lock_guard lock(mutex_);
-      if (queue_.empty()) {
-        delivery_scheduled_ = false;
-        // The loop ends only once the messages posted before the Quit have been delivered.
-        if (quit_) gtk_main_quit();
-        return;
-      }
-      next = queue_.front();
-      queue_.pop_front();
-    }
-    if (next.has_volume) next.lparam = reinterpret_cast<std::intptr_t>(&next.volume);
-    if (!destroyed_ && dialog_ != nullptr) dialog_->ProcessWindowMessage(next.message, next.wparam, next.lparam);
+  WindowMessageQueue::Message next;
+  while (queue_.Take(&next)) {
+    if (!destroyed_ && dialog_ != nullptr) WindowMessageQueue::Deliver(*dialog_, next);
   }
+  if (queue_.Ended()) gtk_main_quit();
 }
 
 void GtkWindowHost::Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
-  Enqueue({message, wparam, lparam, false, {}});
+  bool was_empty = false;
+  if (queue_.Post(message, wparam, lparam, &was_empty)) WakeLoop(was_empty);
 }
 
 void GtkWindowHost::PostVolumeNotice(std::uintptr_t event, std::uint32_t unit_mask) {
-  Message notice{kWmDeviceChange, event, 0, true, {}};
-  notice.volume.unit_mask = unit_mask;
-  Enqueue(notice);
+  bool was_empty = false;
+  if (queue_.PostVolumeNotice(event, unit_mask, &was_empty)) WakeLoop(was_empty);
 }
 
 void GtkWindowHost::StartTimer(std::uint32_t id, std::uint32_t interval_ms) {
@@ -114,13 +90,8 @@ void GtkWindowHost::StartTimer(std::uint32_t id, std::uint32_t interval_ms) {
   timer_id_ = id;
   timer_source_ = g_timeout_add(interval_ms, +[](gpointer self) -> gboolean {
     auto* host = static_cast<GtkWindowHost*>(self);
-    // Like WM_TIMER, a tick is not queued twice.
-    bool pending = false;
-    {
-      std::lock_guard lock(host->mutex_);
-      for (const Message& m : host->queue_) pending |= (m.message == kWmTimer && m.wparam == host->timer_id_);
-    }
-    if (!pending) host->Post(kWmTimer, host->timer_id_, 0);
+    bool was_empty = false;
+    if (host->queue_.PostTick(host->timer_id_, &was_empty)) host->WakeLoop(was_empty);
     return G_SOURCE_CONTINUE;
   }, this);
 }
@@ -146,17 +117,8 @@ void GtkWindowHost::Destroy() {
 }
 
 void GtkWindowHost::Quit(int exit_code) {
-  {
-    std::lock_guard lock(mutex_);
-    if (quit_) return;
-    quit_ = true;
-    exit_code_ = exit_code;
-  }
   // Wakes the loop even with nothing queued, so that it can end.
-  g_idle_add(+[](gpointer self) -> gboolean {
-    static_cast<GtkWindowHost*>(self)->Deliver();
-    return G_SOURCE_REMOVE;
-  }, this);
+  if (queue_.Quit(exit_code)) WakeLoop(true);
 }
 
 bool GtkWindowHost::NavigateToPage() {

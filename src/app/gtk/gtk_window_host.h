@@ -4,13 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "app/window_host.h"
+#include "app/window_message_queue.h"
 #include "app/window_messages.h"
 #include "ui/gtk/page_view.h"
 
@@ -44,19 +43,12 @@ class GtkWindowHost final : public WindowHost, private ui::PageEvents {
   bool NotifyPage(const std::wstring& sub, const std::wstring& function, const std::wstring& param) override;
 
  private:
-  struct Message {
-    std::uint32_t message;
-    std::uintptr_t wparam;
-    std::intptr_t lparam;
-    bool has_volume = false;
-    DeviceBroadcastVolume volume;
-  };
-
   GtkWindowHost();
   void OnPageClick(const std::wstring& id, const std::optional<std::wstring>& zparam1,
                    const std::optional<std::wstring>& zparam2) override;
   void OnDocumentComplete() override;
-  void Enqueue(const Message& message);
+  // Has what is queued delivered on the UI thread, when `was_empty` says no delivery is due.
+  void WakeLoop(bool was_empty);
   // Delivers what is queued, on the UI thread; ends the loop once a Quit has been reached.
   void Deliver();
 
@@ -67,11 +59,7 @@ class GtkWindowHost final : public WindowHost, private ui::PageEvents {
   bool destroyed_ = false;
   bool shown_ = false;
 
-  std::mutex mutex_;
-  std::deque<Message> queue_;
-  bool delivery_scheduled_ = false;
-  bool quit_ = false;
-  int exit_code_ = 0;
+  WindowMessageQueue queue_;
 
   unsigned timer_source_ = 0;
   std::uint32_t timer_id_ = 0;
