@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/gtk/window_prompts.h"
 #include "app/main_dialog.h"
 
 namespace nox::app {
@@ -50,6 +51,7 @@ std::unique_ptr<WindowHost> OpenGtkWindow() { return GtkWindowHost::Open(); }
 
 int GtkWindowHost::RunMessageLoop(CMainDlg& dialog) {
   dialog_ = &dialog;
+  ShowPromptsOver(GTK_WINDOW(window_));
   dialog.ProcessWindowMessage(kWmInitDialog, 0, 0);
   if (!queue_.Ended()) gtk_main();
   if (!destroyed_) Destroy();
@@ -110,6 +112,9 @@ void GtkWindowHost::Restore() {
 
 void GtkWindowHost::Destroy() {
   if (destroyed_) return;
+  // Questions asked from now on, by the closing sequence or a worker it waits for, go to the
+  // terminal or the scripted answers.
+  ShowPromptsOver(nullptr);
   if (dialog_ != nullptr) dialog_->ProcessWindowMessage(kWmDestroy, 0, 0);
   destroyed_ = true;
   StopTimer(timer_id_);
