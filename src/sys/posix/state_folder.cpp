@@ -17,7 +17,7 @@ std::string HomeFolder() {
 }  // namespace
 
 std::string StateFolder() {
-  // The base directory specification wants an absolute path and ignores anything else.
+  // XDG_STATE_HOME counts only as an absolute path; anything else is ignored, as XDG says.
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/noxwatch";
   return HomeFolder() + "/.local/state/noxwatch";
 }
