@@ -37,3 +37,6 @@ list(APPEND NOX_PRODUCT_RESOURCES
 foreach(image BG.PNG BUTTON_MAIN.PNG BUTTON_NORMAL.PNG BUTTON_HOVER.PNG BUTTON_DOWN.PNG LOADING.GIF)
   list(APPEND NOX_PRODUCT_RESOURCES 23 ${image} ${PROJECT_SOURCE_DIR}/data/page/${image})
 endforeach()
+
+# The program's icon (see data/app_icon/make_app_icon.py): the window's big and small icons.
+list(APPEND NOX_PRODUCT_RESOURCES ICON 128 ${PROJECT_SOURCE_DIR}/data/app_icon/noxwatch.ico)

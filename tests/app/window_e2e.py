@@ -77,6 +77,10 @@ class WindowTest(unittest.TestCase):
             geometry = dict(line.split("=") for line in self.display.tool("getwindowgeometry", "--shell",
                                                                          str(window)).split())
             self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (468, 275))
+            # The program's own icon: the window manager is given its image, 48 pixels square.
+            icon = subprocess.run(["xprop", "-display", self.display.name, "-id", str(window), "_NET_WM_ICON"],
+                                  capture_output=True, text=True).stdout
+            self.assertIn("48 x 48", icon)
             # The page needs a moment after its document has loaded to lay itself out.
             time.sleep(1)
             x, y = int(geometry["X"]) + SCAN_BUTTON[0], int(geometry["Y"]) + SCAN_BUTTON[1]

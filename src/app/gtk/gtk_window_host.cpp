@@ -4,6 +4,7 @@
 
 #include "app/gtk/window_prompts.h"
 #include "app/main_dialog.h"
+#include "sys/resources.h"
 
 namespace nox::app {
 namespace {
@@ -11,6 +12,20 @@ namespace {
 // The page's own size: the window shows it whole.
 constexpr int kPageWidth = 468;
 constexpr int kPageHeight = 275;
+constexpr int kIconId = 128;
+
+// The program's icon from its resources, at each size the file holds; the window manager
+// picks the one it needs.
+void SetProgramIcon(GtkWindow* window) {
+  const std::span<const std::uint8_t> icon = sys::FindResourceBytes(sys::NamedResourceType(L"ICON"), kIconId);
+  if (icon.empty()) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("ico", nullptr);
+  if (loader == nullptr) return;
+  if (gdk_pixbuf_loader_write(loader, icon.data(), icon.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, image);
+  }
+  g_object_unref(loader);
+}
 
 }  // namespace
 
@@ -25,6 +40,7 @@ GtkWindowHost::GtkWindowHost() : page_(*this) {
   gtk_window_set_title(GTK_WINDOW(window_), "");
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  SetProgramIcon(GTK_WINDOW(window_));
   gtk_widget_set_size_request(page_.widget(), kPageWidth, kPageHeight);
   gtk_container_add(GTK_CONTAINER(window_), page_.widget());
   // The close button asks the window to close; the closing sequence decides what follows.
