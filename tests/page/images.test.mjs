@@ -40,3 +40,14 @@ test('the committed images are what the drawing script makes', () => {
     fs.rmSync(folder, { recursive: true, force: true });
   }
 });
+
+test('the committed program icon is what its drawing script makes', () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'app-icon-'));
+  try {
+    const fresh = path.join(folder, 'noxwatch.ico');
+    execFileSync('python3', [path.join(root, 'data/app_icon/make_app_icon.py'), fresh]);
+    assert.ok(fs.readFileSync(path.join(root, 'data/app_icon/noxwatch.ico')).equals(fs.readFileSync(fresh)));
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
