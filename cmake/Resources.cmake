@@ -2,6 +2,7 @@
 # Windows: a generated .rc script linked by windres. Linux: a generated C++ table.
 # Arguments after the target come in triples: TYPE ID FILE, where TYPE is a number
 # (such as 23) or a name (such as TEXTTYPE), and ID a number or a name (such as MAIN.HTM).
+# On Windows, TYPE RCSCRIPT includes FILE as resource script text (its ID is the one it defines).
 function(nox_embed_resources target)
   set(entries ${ARGN})
   list(LENGTH entries n)

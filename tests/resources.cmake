@@ -15,3 +15,9 @@ list(APPEND NOX_TEST_RESOURCES
   TEXTTYPE 213 ${NOX_CRC_SET_FILE}
   TEXTTYPE 216 ${NOX_KNOWN_PATHS_FILE})
 add_dependencies(noxwatch_tests nox_signatures)
+# The main window's dialog template and icon, for the Windows window's tests.
+if(WIN32)
+  list(APPEND NOX_TEST_RESOURCES
+    RCSCRIPT 129 ${PROJECT_SOURCE_DIR}/src/res/main_dialog.rc
+    ICON 128 ${PROJECT_SOURCE_DIR}/data/app_icon/noxwatch.ico)
+endif()

@@ -22,6 +22,12 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   AutoRequest request = AutoRequest::kNone;
   ParseScanSwitches(arguments, &request);
   g_state.auto_request = request;
+  if (g_state.silent_mode && request == AutoRequest::kNone) {
+    // Without a window and without a request the program would wait, unseen, for ever, and hold
+    // the single instance so that no later start could show a window either.
+    std::fprintf(stderr, "noxwatch: /s runs a request without the window; name it with /f, /a or /usb\n");
+    return kExitSilentWithoutRequest;
+  }
   std::unique_ptr<WindowHost> window;
   if (!g_state.silent_mode && has_display && open_window != nullptr) {
     window = open_window();

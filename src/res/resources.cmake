@@ -40,3 +40,7 @@ endforeach()
 
 # The program's icon (see data/app_icon/make_app_icon.py): the window's big and small icons.
 list(APPEND NOX_PRODUCT_RESOURCES ICON 128 ${PROJECT_SOURCE_DIR}/data/app_icon/noxwatch.ico)
+# The main window's dialog template, for the Windows window only.
+if(WIN32)
+  list(APPEND NOX_PRODUCT_RESOURCES RCSCRIPT 129 ${PROJECT_SOURCE_DIR}/src/res/main_dialog.rc)
+endif()

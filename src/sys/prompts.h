@@ -1,5 +1,5 @@
-// Questions and notices for the user: top-most message boxes without an owner window, shown
-// from any thread. Windows: MessageBoxW. Linux: the window's dialog when a window is up, else
+// Questions and notices for the user: top-most message boxes, owned by the program's window
+// while it is up, shown from any thread. Windows: MessageBoxW. Linux: the window's dialog when a window is up, else
 // the terminal when standard input is one, else the answers listed in NOXWATCH_ANSWERS
 // ("yes,no,...", taken in order, then No).
 #pragma once
@@ -27,5 +27,10 @@ int ShowPrompt(const std::wstring& text, const std::wstring& caption, std::uint3
 // A window front end shows prompts itself while it is up; null restores the default.
 using PromptHandler = int (*)(const std::wstring& text, const std::wstring& caption, std::uint32_t style);
 void SetPromptHandler(PromptHandler handler);
+
+// The window the message boxes belong to while it is up (0: none), so that a question keeps the
+// user from the window until it is answered. Windows: the message box's owner. Linux has no such
+// handle; its window sets a handler instead, and this is ignored there.
+void SetPromptOwner(std::uintptr_t window);
 
 }  // namespace nox::sys

@@ -147,6 +147,11 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(result.returncode, 4)
         self.assertIn("needs a display", result.stderr)
 
+    def test_a_silent_start_without_a_request_says_so_and_ends(self):
+        result = self.environment.run("/s", timeout=30)
+        self.assertEqual(result.returncode, 5)
+        self.assertIn("/s runs a request", result.stderr)
+
     def test_bad_drive_setting_is_refused_and_scans_nothing(self):
         report = os.path.join(self.temp.name, "r.json")
         self.environment.env["NOXWATCH_DRIVES"] = "E=floppy:/nowhere"

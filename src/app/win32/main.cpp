@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/win32/dialog_window_host.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CoInitialize(nullptr);
@@ -21,7 +22,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     arguments.assign(argv, argv + count);
     LocalFree(argv);
   }
-  const int result = nox::app::RunProgram(arguments, true, nullptr);
+  const int result = nox::app::RunProgram(arguments, true, nox::app::OpenDialogWindow);
   CoUninitialize();
   return result;
 }

@@ -56,4 +56,7 @@ int ShowPrompt(const std::wstring& text, const std::wstring& caption, std::uint3
 
 void SetPromptHandler(PromptHandler handler) { g_handler = handler; }
 
+// The GTK window owns its dialogs through its handler; there is no window handle to keep.
+void SetPromptOwner(std::uintptr_t) {}
+
 }  // namespace nox::sys

@@ -1,4 +1,4 @@
-// Prompts on Windows: top-most message boxes without an owner, or, when NOXWATCH_ANSWERS is
+// Prompts on Windows: top-most message boxes owned by the window while it is up, or, when NOXWATCH_ANSWERS is
 // set, the scripted answers (no dialog can be clicked in scripted runs and under Wine).
 #include "sys/prompts.h"
 
@@ -14,6 +14,7 @@ namespace nox::sys {
 namespace {
 
 std::atomic<PromptHandler> g_handler{nullptr};
+std::atomic<HWND> g_owner{nullptr};
 
 // True with the variable's value when it is set (an empty value counts as set).
 bool ReadAnswersVariable(std::string* list) {
@@ -33,9 +34,11 @@ int ShowPrompt(const std::wstring& text, const std::wstring& caption, std::uint3
   if (const PromptHandler handler = g_handler.load()) return handler(text, caption, style);
   std::string list;
   if (ReadAnswersVariable(&list)) return AnswerFromList(list, text, caption, style);
-  return ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), style | MB_TOPMOST);
+  return ::MessageBoxW(g_owner.load(), text.c_str(), caption.c_str(), style | MB_TOPMOST);
 }
 
 void SetPromptHandler(PromptHandler handler) { g_handler = handler; }
+
+void SetPromptOwner(std::uintptr_t window) { g_owner = reinterpret_cast<HWND>(window); }
 
 }  // namespace nox::sys
