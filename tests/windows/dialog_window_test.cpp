@@ -14,12 +14,16 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "app/main_dialog.h"
 #include "app/process_state.h"
 #include "scan/scan_flags.h"
 #include "sys/single_instance.h"
+#include "ui/skin/skin_frame.h"
+#include "ui/skin/skin_palette.h"
 
 namespace nox::app {
 namespace {
@@ -97,6 +101,85 @@ TEST_F(DialogWindowTest, KeysAreSwallowedNoticesArriveALaterStartRaisesItAndClos
   EXPECT_TRUE(raised);
   EXPECT_EQ(host.NativeHandle(), 0u) << "the closing sequence destroys the window";
   EXPECT_FALSE(dialog.controller().IsBusy());
+}
+
+COLORREF Expected(ui::Rgb colour) { return RGB(colour.red, colour.green, colour.blue); }
+
+// The frame the window draws itself, read back from the window's pixels, and its buttons as
+// the system's mouse messages reach them.
+TEST_F(DialogWindowTest, TheFrameIsDrawnInItsColoursAndItsButtonsActOnlyWhenPressedAndReleasedOnOne) {
+  sys::SingleInstance instance;
+  ASSERT_TRUE(instance.Claim(false));
+  DialogWindowHost host;
+  CMainDlg dialog(host, instance, L"");
+
+  std::map<std::string, COLORREF> pixels;
+  bool active = false;
+  RECT before{}, after_stray_release{}, after_double_click{}, maximized{}, restored{}, work{};
+  bool minimized_or_closed_by_stray_release = false;
+  ui::SkinFrame layout({.system_menu = true, .maximize_box = false, .minimize_box = true});
+  std::thread user([&] {
+    if (!Eventually([&] { return host.NativeHandle() != 0; })) return;
+    const HWND window = reinterpret_cast<HWND>(host.NativeHandle());
+    Eventually([&] { return IsWindowVisible(window) != FALSE; });
+    GetWindowRect(window, &before);
+    layout.LayOut(before.right - before.left);
+    const ui::FrameRect close = layout.Button(ui::kHitClose)->rect;
+    const auto screen = [&](int x, int y) { return MAKELPARAM(before.left + x, before.top + y); };
+    const auto read = [&](const char* name, int x, int y) {
+      HDC dc = GetWindowDC(window);
+      pixels[name] = GetPixel(dc, x, y);
+      ReleaseDC(window, dc);
+    };
+    // Repainted now, so that the pixels read are the frame's.
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    active = GetForegroundWindow() == window;
+    read("outer line", 0, 40);
+    read("inner line", 2, 40);
+    read("caption top", 40, ui::kFrameWidth);
+    read("close face", close.left + 1, close.top + 1);
+    SendMessageW(window, WM_NCMOUSEMOVE, HTCLOSE, screen(close.left + 5, close.top + 5));
+    read("hovered close face", close.left + 1, close.top + 1);
+    SendMessageW(window, WM_NCMOUSELEAVE, 0, 0);
+    read("left close face", close.left + 1, close.top + 1);
+
+    // Pressed on minimize, released on close: nothing.
+    SendMessageW(window, WM_NCLBUTTONDOWN, HTMINBUTTON, screen(290, 10));
+    SendMessageW(window, WM_NCLBUTTONUP, HTCLOSE, screen(close.left + 5, close.top + 5));
+    Sleep(200);
+    minimized_or_closed_by_stray_release = !IsWindow(window) || IsIconic(window);
+    GetWindowRect(window, &after_stray_release);
+    // No maximize box: a double click on the caption leaves the size; the frame's own maximize
+    // still answers the system command, and a second one restores.
+    SendMessageW(window, WM_NCLBUTTONDBLCLK, HTCAPTION, screen(60, 10));
+    GetWindowRect(window, &after_double_click);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    SendMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    GetWindowRect(window, &maximized);
+    SendMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    GetWindowRect(window, &restored);
+
+    // Pressed and released on close: the window's closing sequence.
+    SendMessageW(window, WM_NCLBUTTONDOWN, HTCLOSE, screen(close.left + 5, close.top + 5));
+    SendMessageW(window, WM_NCLBUTTONUP, HTCLOSE, screen(close.left + 5, close.top + 5));
+  });
+  const int exit_code = host.RunMessageLoop(dialog);
+  user.join();
+
+  const ui::SkinPalette palette = ui::MakeSkinPalette(ui::Rgb::FromColorRef(ui::kSkinBaseColorRef));
+  EXPECT_EQ(pixels["outer line"], Expected(palette.base));
+  EXPECT_EQ(pixels["inner line"], Expected(palette.frame_light));
+  EXPECT_EQ(pixels["caption top"], Expected(active ? palette.caption_active_top : palette.caption_inactive_top));
+  EXPECT_EQ(pixels["close face"], Expected(palette.button_face));
+  EXPECT_EQ(pixels["hovered close face"], RGB(255, 255, 255));
+  EXPECT_EQ(pixels["left close face"], Expected(palette.button_face));
+  EXPECT_FALSE(minimized_or_closed_by_stray_release);
+  EXPECT_TRUE(EqualRect(&before, &after_stray_release));
+  EXPECT_TRUE(EqualRect(&before, &after_double_click));
+  EXPECT_TRUE(EqualRect(&maximized, &work));
+  EXPECT_TRUE(EqualRect(&restored, &before));
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(host.NativeHandle(), 0u) << "the close button runs the closing sequence";
 }
 
 }  // namespace

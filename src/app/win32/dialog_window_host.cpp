@@ -19,6 +19,10 @@ static_assert(sizeof(DeviceBroadcastVolume) == sizeof(DEV_BROADCAST_VOLUME));
 
 HINSTANCE ThisModule() { return GetModuleHandleW(nullptr); }
 
+// The host whose dialog is being created on this thread: its first messages come before the
+// host can be attached to the window any other way.
+thread_local DialogWindowHost* t_creating = nullptr;
+
 void CentreOnWorkArea(HWND window) {
   RECT work{};
   RECT frame{};
@@ -49,8 +53,10 @@ DialogWindowHost::~DialogWindowHost() {
 
 int DialogWindowHost::RunMessageLoop(CMainDlg& dialog) {
   routing_ = &dialog;
-  if (!CreateDialogParamW(ThisModule(), MAKEINTRESOURCEW(kDialogTemplateId), nullptr, DialogProc,
-                          reinterpret_cast<LPARAM>(this))) {
+  t_creating = this;
+  const HWND created = CreateDialogParamW(ThisModule(), MAKEINTRESOURCEW(kDialogTemplateId), nullptr, DialogProc, 0);
+  t_creating = nullptr;
+  if (!created) {
     routing_ = nullptr;
     return 0;
   }
@@ -78,18 +84,24 @@ bool DialogWindowHost::PreTranslateMessage(MSG& message) {
 }
 
 INT_PTR CALLBACK DialogWindowHost::DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG) {
-    auto* self = reinterpret_cast<DialogWindowHost*>(lparam);
-    SetWindowLongPtrW(window, DWLP_USER, lparam);
-    self->OnInitDialog(window);
-  }
   auto* self = reinterpret_cast<DialogWindowHost*>(GetWindowLongPtrW(window, DWLP_USER));
+  if (self == nullptr && t_creating != nullptr) {
+    // The frame takes over at WM_SETFONT, which comes before WM_INITDIALOG.
+    self = t_creating;
+    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
+    self->dialog_ = window;
+  }
   if (self == nullptr || self->routing_ == nullptr) return FALSE;
   if (message == WM_NCDESTROY) {
     self->dialog_ = nullptr;
     return FALSE;
   }
-  return self->Route(message, wparam, lparam);
+  if (message == WM_INITDIALOG) self->OnInitDialog(window);
+  if (self->Route(message, wparam, lparam)) return TRUE;
+  LRESULT result = 0;
+  if (!self->skin_.ProcessWindowMessage(window, message, wparam, lparam, result)) return FALSE;
+  SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
+  return TRUE;
 }
 
 void DialogWindowHost::OnInitDialog(HWND window) {
@@ -99,7 +111,7 @@ void DialogWindowHost::OnInitDialog(HWND window) {
   sys::SetPromptOwner(reinterpret_cast<std::uintptr_t>(window));
 }
 
-INT_PTR DialogWindowHost::Route(UINT message, WPARAM wparam, LPARAM lparam) {
+bool DialogWindowHost::Route(UINT message, WPARAM wparam, LPARAM lparam) {
   const auto deliver = [&](UINT routed, LPARAM routed_lparam) {
     const std::intptr_t result = routing_->ProcessWindowMessage(routed, wparam, routed_lparam);
     if (dialog_) SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, result);
@@ -107,8 +119,9 @@ INT_PTR DialogWindowHost::Route(UINT message, WPARAM wparam, LPARAM lparam) {
   };
   switch (message) {
     case WM_INITDIALOG:
+      routing_->ProcessWindowMessage(kWmInitDialog, wparam, lparam);
       // TRUE: the dialog gives the keyboard focus to its first control itself.
-      return routing_->ProcessWindowMessage(kWmInitDialog, wparam, lparam) != 0;
+      return TRUE;
     case WM_DESTROY:
       // Questions asked from now on have no window to belong to.
       sys::SetPromptOwner(0);

@@ -1,6 +1,6 @@
 // The Windows window: a modeless dialog (template 129) whose whole client area is the page
 // control. It routes the window's messages to the main window's behaviour, swallows Enter and
-// Esc, takes the system's volume notices (WM_DEVICECHANGE) for the drive list, and asks the
+// Esc, draws its own frame (CSkinDialogImpl), takes the system's volume notices (WM_DEVICECHANGE) for the drive list, and asks the
 // program's questions with message boxes owned by the dialog.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/window_host.h"
+#include "ui/win32/skin_dialog.h"
 #include "ui/win32/skin_html_ctrl.h"
 
 namespace nox::app {
@@ -44,11 +45,13 @@ class DialogWindowHost final : public WindowHost {
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-  INT_PTR Route(UINT message, WPARAM wparam, LPARAM lparam);
+  // True when the main window's routing took the message; every other message goes to the frame.
+  bool Route(UINT message, WPARAM wparam, LPARAM lparam);
   void OnInitDialog(HWND window);
 
   HWND dialog_ = nullptr;
   CMainDlg* routing_ = nullptr;
+  ui::CSkinDialogImpl skin_;
   ui::CSkinHtmlCtrl page_;
 };
 
