@@ -22,8 +22,17 @@ from x_display import Display  # noqa: E402
 PROGRAM = None
 SCREENSHOT = None
 
-# Where the page puts its scan button, from the window's top left corner (src/ui/page/css.css).
-SCAN_BUTTON = (390, 38)
+# The window's own frame around the page: 3 pixels on every side and a 21-pixel caption.
+FRAME, CAPTION = 3, 21
+# Where the page puts its scan button (src/ui/page/css.css), from the window's top left corner.
+SCAN_BUTTON = (FRAME + 390, FRAME + CAPTION + 38)
+# The frame's colours, derived from its base colour (tests/ui/skin_frame_test.cpp checks the
+# derivation): the base, the inner frame lines, a caption button's face, and the two ends of the
+# caption's gradient, active and inactive.
+BASE, FRAME_LIGHT, BUTTON_FACE, WHITE = (0, 105, 175), (153, 215, 255), (203, 234, 254), (255, 255, 255)
+CAPTION_TOPS = {(153, 215, 255), (251, 253, 255)}
+# The dialog's close and minimize buttons, for a window 474 pixels wide.
+CLOSE, MINIMIZE = (453, 6, 468, 20), (435, 6, 450, 20)
 
 
 def wait_for(condition, seconds, step=0.1):
@@ -76,7 +85,7 @@ class WindowTest(unittest.TestCase):
             window = int(window.split()[0])
             geometry = dict(line.split("=") for line in self.display.tool("getwindowgeometry", "--shell",
                                                                          str(window)).split())
-            self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (468, 275))
+            self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (468 + 2 * FRAME, 275 + CAPTION + 2 * FRAME))
             # The program's own icon: the window manager is given its image, 48 pixels square.
             icon = subprocess.run(["xprop", "-display", self.display.name, "-id", str(window), "_NET_WM_ICON"],
                                   capture_output=True, text=True).stdout
@@ -96,6 +105,47 @@ class WindowTest(unittest.TestCase):
             with open(log, "rb") as source:
                 self.assertIn(b"E:\\sample.txt", source.read())
             self.display.ask_to_close(window)
+            self.assertEqual(process.wait(timeout=60), 0, process.stdout.read())
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+    def test_the_frame_is_drawn_in_its_colours_and_its_buttons_act_only_when_pressed_and_released_on_one(self):
+        process = subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        try:
+            window = wait_for(lambda: self.display.tool("search", "--onlyvisible", "--pid", str(process.pid)), 60)
+            self.assertTrue(window, "no window was shown")
+            window = int(window.split()[0])
+            geometry = dict(line.split("=") for line in self.display.tool("getwindowgeometry", "--shell",
+                                                                         str(window)).split())
+            left, top = int(geometry["X"]), int(geometry["Y"])
+            time.sleep(1)
+            self.assertEqual(self.display.pixel(left, top + 40), BASE)
+            self.assertEqual(self.display.pixel(left + 2, top + 40), FRAME_LIGHT)
+            self.assertIn(self.display.pixel(left + 40, top + FRAME), CAPTION_TOPS)
+            close_face = (left + CLOSE[0] + 1, top + CLOSE[1] + 1)
+            close_middle = (left + (CLOSE[0] + CLOSE[2]) // 2, top + (CLOSE[1] + CLOSE[3]) // 2)
+            self.assertEqual(self.display.pixel(*close_face), BUTTON_FACE)
+            self.display.tool("mousemove", *map(str, close_middle))
+            self.assertTrue(wait_for(lambda: self.display.pixel(*close_face) == WHITE, 10), "close is not highlighted")
+            self.display.tool("mousemove", str(left + 100), str(top + 100))
+            self.assertTrue(wait_for(lambda: self.display.pixel(*close_face) == BUTTON_FACE, 10))
+            if SCREENSHOT:
+                frame_shot = SCREENSHOT.replace(".png", "-frame.png")
+                subprocess.run(["import", "-display", self.display.name, "-window", str(window), frame_shot], check=True)
+
+            # Pressed on minimize and released on close: nothing happens.
+            minimize_middle = (left + (MINIMIZE[0] + MINIMIZE[2]) // 2, top + (MINIMIZE[1] + MINIMIZE[3]) // 2)
+            self.display.tool("mousemove", *map(str, minimize_middle), "mousedown", "1")
+            self.display.tool("mousemove", *map(str, close_middle), "mouseup", "1")
+            time.sleep(1)
+            self.assertIsNone(process.poll())
+            self.assertIn("IsViewable", subprocess.run(["xwininfo", "-display", self.display.name, "-id", str(window)],
+                                                       capture_output=True, text=True).stdout)
+            # Pressed and released on close: the closing sequence ends the program.
+            self.display.tool("click", "1")
             self.assertEqual(process.wait(timeout=60), 0, process.stdout.read())
         finally:
             if process.poll() is None:

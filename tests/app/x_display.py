@@ -24,6 +24,14 @@ class Display:
         return subprocess.run(["xdotool", *arguments], env={**os.environ, "DISPLAY": self.name},
                               capture_output=True, text=True).stdout.strip()
 
+    def pixel(self, x, y):
+        """The colour on the screen at (x, y), as (red, green, blue)."""
+        text = subprocess.run(["import", "-display", self.name, "-window", "root", "-crop", f"1x1+{x}+{y}",
+                               "-depth", "8", "txt:-"], capture_output=True, text=True, check=True).stdout
+        # "0,0: (0,105,175)  #0069AF  srgb(0,105,175)"
+        values = text.splitlines()[-1].split("(")[1].split(")")[0].split(",")
+        return tuple(int(float(value)) for value in values[:3])
+
     def ask_to_close(self, window):
         """What a window manager's close button sends: WM_DELETE_WINDOW in a WM_PROTOCOLS message."""
         x11 = ctypes.cdll.LoadLibrary("libX11.so.6")

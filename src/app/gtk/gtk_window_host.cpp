@@ -41,8 +41,7 @@ GtkWindowHost::GtkWindowHost() : page_(*this) {
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   SetProgramIcon(GTK_WINDOW(window_));
-  gtk_widget_set_size_request(page_.widget(), kPageWidth, kPageHeight);
-  gtk_container_add(GTK_CONTAINER(window_), page_.widget());
+  frame_.emplace(GTK_WINDOW(window_), page_.widget(), kPageWidth, kPageHeight, [this] { Post(kWmClose, 0, 0); });
   // The close button asks the window to close; the closing sequence decides what follows.
   g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      static_cast<GtkWindowHost*>(self)->Post(kWmClose, 0, 0);

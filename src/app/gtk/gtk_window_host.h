@@ -12,6 +12,7 @@
 #include "app/window_message_queue.h"
 #include "app/window_messages.h"
 #include "ui/gtk/page_view.h"
+#include "ui/gtk/skin_frame_view.h"
 
 namespace nox::app {
 
@@ -54,6 +55,7 @@ class GtkWindowHost final : public WindowHost, private ui::PageEvents {
 
   GtkWidget* window_ = nullptr;
   ui::PageView page_;
+  std::optional<ui::SkinFrameView> frame_;
   CMainDlg* dialog_ = nullptr;
   ui::CDHtmlEventCallback* callback_ = nullptr;
   bool destroyed_ = false;
