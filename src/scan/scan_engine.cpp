@@ -1,6 +1,6 @@
 #include "scan/scan_engine.h"
 
-#include "scan/scan_flags.h"
+#include "repair/known_path_removal.h"
 #include "scan/scan_ids.h"
 #include "settings/usb_write_protection.h"
 #include "sys/clock.h"
@@ -8,6 +8,7 @@
 #include "sys/os_class.h"
 #include "sys/program_start.h"
 #include "sys/prompts.h"
+#include "sys/volumes.h"
 
 namespace nox {
 namespace {
@@ -51,17 +52,14 @@ Status ScanEngine::Prepare(RequestDoneSink* window) {
     std::lock_guard lock(window_mutex_);
     window_ = window;
   }
-  system_repair_.SetOwner(this);
-  file_scanner_.Load(this);
-  file_scanner_.LoadFolderIcons();
-  process_scanner_.SetOwner(this);
-  usb_cleaner_.SetOwner(this);
-  if (Failed(known_paths_.Load(this))) {
+  // Without its signature resource the detector examines files with an empty set.
+  (void)detector_.Load();
+  detector_.LoadFolderIcons();
+  if (Failed(known_paths_.Load())) {
     sys::ShowPrompt(kDamagedText, kDamagedCaption, sys::kPromptOk);
     sys::OpenWithDesktop(kDownloadPage);
     return kFail;
   }
-  autorun_analyzer_.SetOwner(this);
   boot_driver_.ExtractDriver();
   return kOk;
 }
@@ -85,7 +83,7 @@ Status ScanEngine::RequestStop() {
 }
 
 Status ScanEngine::GetCounters(ScanCounters* out) const {
-  for (std::size_t i = 0; i < kScanCounterCount; ++i) (*out)[i] = counters_[i].load();
+  *out = CountersOf(tally_);
   return kOk;
 }
 
@@ -96,18 +94,10 @@ Status ScanEngine::PruneArrivedDrives() {
   return drives_.PruneArrivedDrives();
 }
 
-Status ScanEngine::Add(std::size_t index, std::int32_t n) {
-  counters_[index].fetch_add(n);
-  return kOk;
-}
-
 void ScanEngine::RunWorker() {
   while (wake_event_.Wait()) {
-    for (auto& counter : counters_) counter = 0;
-    {
-      std::lock_guard lock(removals_mutex_);
-      removals_.clear();
-    }
+    tally_.Clear();
+    report_.Clear();
     RunRequest(mode_);
     // This order lets StartRequest refuse until the event is reset, so that no request is
     // lost and none runs twice.
@@ -117,7 +107,7 @@ void ScanEngine::RunWorker() {
     PostRequestDone();
   }
   // The worker ends only at shutdown, and no check can run after it.
-  file_scanner_.ReleaseFolderIcons();
+  detector_.ReleaseFolderIcons();
   {
     std::lock_guard lock(worker_end_mutex_);
     worker_end_ = true;
@@ -158,19 +148,19 @@ Status ScanEngine::RunRequest(std::int32_t mode) {
 Status ScanEngine::QuickScan() {
   Status r = system_repair_.RepairSystem();
   if (Failed(r)) return r;
-  r = known_paths_.DeleteKnownPaths();
+  r = DeleteKnownPaths(context_, known_paths_);
   if (Failed(r)) return r;
   DriveList drives;
   drives_.ListAll(drives);
   r = usb_cleaner_.SweepRoots(drives);
   if (Failed(r)) return r;
   drives.clear();
-  drives_.ListByType(2, drives);
+  drives_.ListByType(sys::kDriveRemovable, drives);
   if (!drives.empty()) {
     r = ScanRemovableDrives(drives, false);
     // A drive that could not be walked (an empty card-reader slot, a drive not ready) leaves
     // the processes still to be checked: only a stop ends the scan here.
-    if (Failed(r) && IsStopRequested()) return r;
+    if (Failed(r) && stop_requested_) return r;
   }
   r = process_scanner_.ScanProcesses();
   if (Failed(r)) return r;
@@ -179,10 +169,10 @@ Status ScanEngine::QuickScan() {
 
 Status ScanEngine::FullScan() {
   Status r = QuickScan();
-  if (Failed(r) && IsStopRequested()) return r;
+  if (Failed(r) && stop_requested_) return r;
   DriveList drives;
-  drives_.ListByType(3, drives);
-  drives_.ListByType(6, drives);
+  drives_.ListByType(sys::kDriveFixed, drives);
+  drives_.ListByType(sys::kDriveRamdisk, drives);
   // Fixed drives and RAM disks had their roots swept by the quick scan already.
   if (!drives.empty()) r = usb_cleaner_.ScanDrives(drives);
   return r;
@@ -194,7 +184,7 @@ Status ScanEngine::OpenRemovableDrives() {
     return kNothingToScan;
   }
   DriveList drives;
-  drives_.ListByType(2, drives);
+  drives_.ListByType(sys::kDriveRemovable, drives);
   if (drives.empty()) {
     ShowWarning(kNoUsbText, kUsbStateCaption);
     return kNothingToScan;
@@ -203,7 +193,7 @@ Status ScanEngine::OpenRemovableDrives() {
 }
 
 Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
-  const std::int32_t found_before = counters_[kCounterFound];
+  const std::int32_t found_before = tally_.found;
   const int os_class = sys::GetOsClass();
   const bool write_protected = IsUsbReadOnly(os_class);
   if (open && write_protected) {
@@ -221,7 +211,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   usb_cleaner_.SweepRoots(drives);
   const Status r = usb_cleaner_.ScanDrives(drives);
   // Detections on a write-protected drive could not be deleted: offer to lift the protection.
-  if (write_protected && counters_[kCounterFound] != found_before && counters_[kCounterDeleted] == found_before &&
+  if (write_protected && tally_.found != found_before && tally_.deleted == found_before &&
       AskYes(kVirusFoundReadOnlyQuestion, kVirusFoundCaption)) {
     ApplyUsbReadOnly(0, os_class);
     g_read_only_scan = false;
@@ -231,7 +221,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   if (open) {
     for (const DriveEntry& drive : drives) {
       // A stop (or the window closing) opens no further windows.
-      if (IsStopRequested()) break;
+      if (stop_requested_) break;
       sys::SleepMilliseconds(kOpenDriveDelayMs);
       sys::OpenFolderInFileManager(drive.root);
     }
