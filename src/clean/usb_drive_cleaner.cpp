@@ -12,7 +12,6 @@
 #include "sys/clock.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
-#include "sys/last_error.h"
 #include "sys/path_rules.h"
 #include "sys/volumes.h"
 
@@ -42,12 +41,9 @@ bool NamesDocument(const std::wstring& lower_path) {
   return false;
 }
 
-// The listing ended at its end rather than on an error.
-bool ListedToEnd() { return sys::LastError() == win32_error::kNoMoreFiles; }
-
 // The listing could not begin because the folder has no entries at all, as a drive root
 // without files has not even dot entries.
-bool NothingListed() { return sys::LastError() == win32_error::kFileNotFound; }
+bool NothingListed(Status opened) { return opened == StatusFromWin32(win32_error::kFileNotFound); }
 
 }  // namespace
 
@@ -56,11 +52,12 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
   for (const DriveEntry& drive : drives) {
     if (context_.StopRequested()) return kFail;
     sys::DirectoryListing listing;
-    const bool listed = Succeeded(listing.Open(ReachablePath(drive.root + L"*.*")));
+    const Status opened = listing.Open(ReachablePath(drive.root + L"*.*"));
+    const bool listed = Succeeded(opened);
     // An empty root has nothing to list, not even dot entries: it is swept like any other (a
     // new stick still gets immunised). A root that cannot be listed at all (an empty
     // card-reader slot, a drive not ready) is left out, and the drives after it are swept.
-    if (!listed && !NothingListed()) continue;
+    if (!listed && !NothingListed(opened)) continue;
     const bool removable = drive.type == sys::kDriveRemovable;
     if (removable) {
       // An autorun.inf that stays (a folder, such as an earlier immunisation) is left alone.
@@ -119,7 +116,9 @@ Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t dr
                                      const std::wstring& backup_folder) {
   sys::DirectoryListing listing;
   // An empty root lists nothing, not even dot entries: it is walked to its end.
-  if (Failed(listing.Open(ReachablePath(folder + L"*.*")))) return NothingListed() ? kOk : kFail;
+  if (const Status opened = listing.Open(ReachablePath(folder + L"*.*")); Failed(opened)) {
+    return NothingListed(opened) ? kOk : kFail;
+  }
   sys::FindData entry;
   while (listing.Next(&entry)) {
     if (context_.StopRequested()) return kFail;
@@ -144,7 +143,7 @@ Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t dr
     // The listing goes on whatever happens below, unless the user asked to stop.
     if (Failed(WalkFolderAt(path + L'\\', drive_type, level + 1, backup_folder)) && context_.StopRequested()) return kFail;
   }
-  return ListedToEnd() ? kOk : kFail;
+  return Succeeded(listing.EndStatus()) ? kOk : kFail;
 }
 
 Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type) {

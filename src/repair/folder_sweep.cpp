@@ -4,7 +4,6 @@
 #include "repair/process_scanner.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
-#include "sys/last_error.h"
 #include "sys/path_rules.h"
 
 namespace nox {
@@ -49,7 +48,7 @@ Status ProcessScanner::SweepFolder(std::wstring* folder) {
     result = CheckFilesInFolder(&path);
     if (Failed(result) && context_.StopRequested()) return result;
   }
-  return sys::LastError() == win32_error::kNoMoreFiles ? kOk : result;
+  return Succeeded(listing.EndStatus()) ? kOk : result;
 }
 
 Status ProcessScanner::CheckFilesInFolder(std::wstring* folder) {
@@ -62,7 +61,7 @@ Status ProcessScanner::CheckFilesInFolder(std::wstring* folder) {
     if (IsFolder(entry) || IsLink(entry) || !EntryPath(folder, entry.name, &path)) continue;
     file_check_.CheckFile(path);
   }
-  return sys::LastError() == win32_error::kNoMoreFiles ? kOk : kFail;
+  return Succeeded(listing.EndStatus()) ? kOk : kFail;
 }
 
 }  // namespace nox
