@@ -25,12 +25,7 @@ bool ReadSearchedPart(const std::wstring& path, std::vector<std::uint8_t>* conte
   if (!file.IsOpen()) return false;
   content->resize(kInducSearchEnd);
   std::size_t filled = 0;
-  while (filled < content->size()) {
-    std::size_t read = 0;
-    if (Failed(file.Read(content->data() + filled, content->size() - filled, &read))) return false;
-    if (read == 0) break;
-    filled += read;
-  }
+  if (Failed(sys::ReadFull(file, *content, &filled))) return false;
   content->resize(filled);
   return true;
 }

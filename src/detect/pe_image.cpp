@@ -3,6 +3,7 @@
 #include <array>
 
 #include "sys/files.h"
+#include "sys/little_endian.h"
 #include "sys/status.h"
 
 namespace nox {
@@ -10,27 +11,17 @@ namespace {
 
 constexpr std::uint32_t kLfanewOffset = 60;
 
-std::uint32_t ReadLittleEndian32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// Short reads are retried: a header counts only when every byte of it was read.
-bool ReadWhole(sys::File& file, std::uint8_t* buffer, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    std::size_t read = 0;
-    if (Failed(file.Read(buffer + done, size - done, &read)) || read == 0) return false;
-    done += read;
-  }
-  return true;
+// A header counts only when every byte of it was read.
+bool ReadWhole(sys::File& file, std::span<std::uint8_t> buffer) {
+  std::size_t filled = 0;
+  return Succeeded(sys::ReadFull(file, buffer, &filled)) && filled == buffer.size();
 }
 
 }  // namespace
 
 std::optional<std::uint32_t> PeHeaderOffset(std::span<const std::uint8_t, kDosHeaderSize> dos_header) {
   if (dos_header[0] != 'M' || dos_header[1] != 'Z') return std::nullopt;
-  return ReadLittleEndian32(dos_header.data() + kLfanewOffset);
+  return ReadLe32(dos_header.data() + kLfanewOffset);
 }
 
 bool HasPeSignature(std::span<const std::uint8_t, kNtHeadersSize> nt_headers) {
@@ -49,11 +40,11 @@ bool IsPeImage(const std::wstring& path) {
                                    sys::FileDisposition::kOpenExisting);
   if (!file.IsOpen()) return false;
   std::array<std::uint8_t, kDosHeaderSize> dos_header{};
-  if (!ReadWhole(file, dos_header.data(), dos_header.size())) return false;
+  if (!ReadWhole(file, dos_header)) return false;
   const std::optional<std::uint32_t> offset = PeHeaderOffset(dos_header);
   if (!offset || Failed(file.Seek(*offset))) return false;
   std::array<std::uint8_t, kNtHeadersSize> nt_headers{};
-  return ReadWhole(file, nt_headers.data(), nt_headers.size()) && HasPeSignature(nt_headers);
+  return ReadWhole(file, nt_headers) && HasPeSignature(nt_headers);
 }
 
 }  // namespace nox

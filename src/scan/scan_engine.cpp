@@ -2,12 +2,12 @@
 
 #include "repair/known_path_removal.h"
 #include "scan/scan_ids.h"
+#include "scan/scan_prompts.h"
 #include "settings/usb_write_protection.h"
 #include "sys/clock.h"
 #include "sys/file_manager.h"
 #include "sys/os_class.h"
 #include "sys/program_start.h"
-#include "sys/prompts.h"
 #include "sys/volumes.h"
 
 namespace nox {
@@ -16,32 +16,8 @@ namespace {
 // Where a user whose copy of the program is damaged can get a fresh one.
 constexpr wchar_t kDownloadPage[] = L"https://noxwatch.vardenic.example/download";
 
-constexpr wchar_t kDamagedText[] = L"可能由于程序被病毒破坏，导致运行出错，请下载最新版本！";
-constexpr wchar_t kDamagedCaption[] = L"错误";
-
-constexpr wchar_t kUsbStateCaption[] = L"U盘状态";
-constexpr wchar_t kReplugText[] = L"请重新插拔U盘生效。";
-constexpr wchar_t kNoUsbText[] = L"您的电脑没有插入U盘。";
-
-constexpr wchar_t kUsbModeCaption[] = L"U盘模式";
-constexpr wchar_t kReadOnlyQuestion[] =
-    L"U盘是只读模式，是否尝试扫描病毒？\n只读模式扫出病毒是不能删除的是否取掉只读模式再杀？";
-constexpr wchar_t kReadOnlyCancelledText[] = L"以取消U盘只读模式，请重新插拔U盘再杀！";
-
-constexpr wchar_t kVirusFoundCaption[] = L"警告！发现病毒！";
-constexpr wchar_t kVirusFoundReadOnlyQuestion[] =
-    L"发现病毒！\n U盘当前为只读模式，请去掉只读模式后重新插入U盘查杀病毒！";
-
 // The file manager needs a moment between drives, or several windows race for the front.
 constexpr std::uint32_t kOpenDriveDelayMs = 1000;
-
-bool AskYes(const wchar_t* text, const wchar_t* caption) {
-  return sys::ShowPrompt(text, caption, sys::kPromptYesNo | sys::kPromptIconWarning) == sys::kAnswerYes;
-}
-
-void ShowWarning(const wchar_t* text, const wchar_t* caption) {
-  sys::ShowPrompt(text, caption, sys::kPromptOk | sys::kPromptIconWarning);
-}
 
 }  // namespace
 
@@ -56,7 +32,7 @@ Status ScanEngine::Prepare(RequestDoneSink* window) {
   (void)detector_.Load();
   detector_.LoadFolderIcons();
   if (Failed(known_paths_.Load())) {
-    sys::ShowPrompt(kDamagedText, kDamagedCaption, sys::kPromptOk);
+    ShowScanNotice(ScanNotice::kProgramDamaged);
     sys::OpenWithDesktop(kDownloadPage);
     return kFail;
   }
@@ -180,13 +156,13 @@ Status ScanEngine::FullScan() {
 
 Status ScanEngine::OpenRemovableDrives() {
   if (g_replug_required) {
-    ShowWarning(kReplugText, kUsbStateCaption);
+    ShowScanNotice(ScanNotice::kReplugDrive);
     return kNothingToScan;
   }
   DriveList drives;
   drives_.ListByType(sys::kDriveRemovable, drives);
   if (drives.empty()) {
-    ShowWarning(kNoUsbText, kUsbStateCaption);
+    ShowScanNotice(ScanNotice::kNoRemovableDrive);
     return kNothingToScan;
   }
   return ScanRemovableDrives(drives, true);
@@ -198,9 +174,9 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   const bool write_protected = IsUsbReadOnly(os_class);
   if (open && write_protected) {
     g_read_only_scan = true;
-    if (AskYes(kReadOnlyQuestion, kUsbModeCaption)) {
+    if (AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
       ApplyUsbReadOnly(0, os_class);
-      ShowWarning(kReadOnlyCancelledText, kUsbModeCaption);
+      ShowScanNotice(ScanNotice::kReadOnlyLifted);
       g_read_only_scan = false;
       g_replug_required = true;
       return kOk;
@@ -212,7 +188,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   const Status r = usb_cleaner_.ScanDrives(drives);
   // Detections on a write-protected drive could not be deleted: offer to lift the protection.
   if (write_protected && tally_.found != found_before && tally_.deleted == found_before &&
-      AskYes(kVirusFoundReadOnlyQuestion, kVirusFoundCaption)) {
+      AskScanQuestion(ScanQuestion::kLiftReadOnlyAfterFinding)) {
     ApplyUsbReadOnly(0, os_class);
     g_read_only_scan = false;
     g_replug_required = true;
