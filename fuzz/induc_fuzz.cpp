@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "repair/induc_detection.h"
+#include "detect/induc_detection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> content(data, size);

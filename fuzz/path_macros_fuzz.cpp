@@ -8,7 +8,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "repair/path_macros.h"
+#include "fs/path_macros.h"
 #include "wide_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "clean/pe_image.h"
+#include "detect/pe_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!nox::IsPeImageBuffer({data, size})) return 0;

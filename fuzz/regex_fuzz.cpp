@@ -9,7 +9,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "repair/regex.h"
+#include "fs/regex.h"
 #include "wide_input.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/usb_read_only_switch.h"
 #include "fs/volume_facts.h"
 #include "log/logger.h"
-#include "repair/process_termination.h"
+#include "removal/process_termination.h"
 #include "repair/rescue_tool.h"
 #include "scan/scan_flags.h"
 #include "scan/scan_ids.h"

@@ -7,6 +7,7 @@
 #include "app/process_state.h"
 #include "app/switches.h"
 #include "log/logger.h"
+#include "repair/rescue_tool.h"
 #include "sys/codepage.h"
 #include "sys/device_notices.h"
 #include "sys/single_instance.h"
@@ -61,7 +62,9 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
     case ReportSwitch::kAbsent: break;
   }
   // After the report's path is resolved: the log makes its own folder the current one.
-  OpenProcessLog();
+  std::wstring log_folder;
+  FindLogFolder(&log_folder);
+  OpenProcessLog(log_folder);
 
   const std::string drive_error = sys::DriveConfigurationError();
   if (!drive_error.empty()) {

@@ -4,7 +4,7 @@
 
 #include "sys/os_class.h"
 #include "app/process_state.h"
-#include "repair/process_termination.h"
+#include "removal/process_termination.h"
 #include "repair/rescue_tool.h"
 #include "scan/scan_flags.h"
 #include "sys/clock.h"

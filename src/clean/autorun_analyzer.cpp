@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "scan/scan_engine.h"
-#include "scan/threat_kind.h"
+#include "detect/threat_kind.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
 #include "sys/profile_strings.h"
@@ -54,7 +53,7 @@ bool StaysOnDrive(std::wstring_view value) {
   return true;
 }
 
-Status AutorunAnalyzer::Analyse(const std::wstring& path) {
+Status AnalyseAutorun(ScanContext& context, const std::wstring& path) {
   if (path.size() >= 2 && DriveLetterOf(path) != 0 && !path.starts_with(L"\\\\")) {
     const std::wstring drive = path.substr(0, 2) + L'\\';
     std::wstring value;
@@ -64,10 +63,12 @@ Status AutorunAnalyzer::Analyse(const std::wstring& path) {
     const std::wstring target = drive + value;
     if (!value.empty() && StaysOnDrive(value) && target.size() < kMaxPath && sys::PathExists(target) &&
         ReachedWithoutLinks(target)) {
-      owner_->DeleteThreatFile(target, kKindAutorun);
+      // Whether the target went or stays, the autorun.inf goes next.
+      (void)context.removal.Remove({target, kKindAutorun, Occasion::kNamed});
     }
   }
-  owner_->DeleteThreatFile(path, kKindAutorun);
+  // Its outcome shows in the counters, the log and the report.
+  (void)context.removal.Remove({path, kKindAutorun, Occasion::kNamed});
   return kFail;
 }
 

@@ -4,24 +4,19 @@
 #include <cwctype>
 
 #include "clean/autorun_analyzer.h"
-#include "clean/immunisation.h"
-#include "clean/verbatim_path.h"
-#include "detect/fingerprints.h"
+#include "clean/companion_checks.h"
+#include "detect/threat_kind.h"
 #include "fs/backup.h"
-#include "scan/scan_engine.h"
-#include "scan/scan_flags.h"
-#include "scan/threat_kind.h"
+#include "fs/immunisation.h"
+#include "fs/verbatim_path.h"
 #include "sys/clock.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
-#include "sys/last_error.h"
 #include "sys/path_rules.h"
+#include "sys/volumes.h"
 
 namespace nox {
 namespace {
-
-constexpr std::int32_t kRemovable = 2;
-constexpr std::int32_t kFixed = 3;
 
 // The documents a worm hides on removable drives, found anywhere in the lower-cased path.
 constexpr std::wstring_view kDocumentExtensions[] = {
@@ -46,50 +41,49 @@ bool NamesDocument(const std::wstring& lower_path) {
   return false;
 }
 
-// The listing ended at its end rather than on an error.
-bool ListedToEnd() { return sys::LastError() == win32_error::kNoMoreFiles; }
-
 // The listing could not begin because the folder has no entries at all, as a drive root
 // without files has not even dot entries.
-bool NothingListed() { return sys::LastError() == win32_error::kFileNotFound; }
+bool NothingListed(Status opened) { return opened == StatusFromWin32(win32_error::kFileNotFound); }
 
 }  // namespace
 
 Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
   if (drives.empty()) return kFail;
   for (const DriveEntry& drive : drives) {
-    if (owner_->IsStopRequested()) return kFail;
+    if (context_.StopRequested()) return kFail;
     sys::DirectoryListing listing;
-    const bool listed = Succeeded(listing.Open(ReachablePath(drive.root + L"*.*")));
+    const Status opened = listing.Open(ReachablePath(drive.root + L"*.*"));
+    const bool listed = Succeeded(opened);
     // An empty root has nothing to list, not even dot entries: it is swept like any other (a
     // new stick still gets immunised). A root that cannot be listed at all (an empty
     // card-reader slot, a drive not ready) is left out, and the drives after it are swept.
-    if (!listed && !NothingListed()) continue;
-    const bool removable = drive.type == kRemovable;
+    if (!listed && !NothingListed(opened)) continue;
+    const bool removable = drive.type == sys::kDriveRemovable;
     if (removable) {
       // An autorun.inf that stays (a folder, such as an earlier immunisation) is left alone.
       const std::wstring autorun = drive.root + L"autorun.inf";
       if (!IsLink(sys::GetAttributes(autorun))) {
-        if (sys::PathExists(autorun)) owner_->DeleteThreatFile(autorun, kKindAutorun);
-        if (!sys::PathExists(autorun)) owner_->system_repair().ImmunisePath(autorun);
+        // Deleted or not, what stands there decides the immunisation.
+        if (sys::PathExists(autorun)) (void)context_.removal.Remove({autorun, kKindAutorun, Occasion::kNamed});
+        if (!sys::PathExists(autorun) && Succeeded(ImmunisePath(autorun))) ++context_.tally.immunised;
       }
     }
     sys::FindData entry;
     // A listing that ends in error leaves the rest of this root, not the drives after it.
     while (listed && listing.Next(&entry)) {
-      if (owner_->IsStopRequested()) return kFail;
+      if (context_.StopRequested()) return kFail;
       if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
       std::wstring path = drive.root + entry.name;
       if (HasAttribute(entry.attributes, sys::kAttrDirectory)) {
         // The fixed-drive type makes a companion's removal also show the folder again.
-        if (HasAttribute(entry.attributes, sys::kAttrHidden)) CheckFakeFolderExecutables(&path, kFixed);
+        if (HasAttribute(entry.attributes, sys::kAttrHidden)) CheckFakeFolderExecutables(&path, sys::kDriveFixed);
         CheckFolderCompanions(path);
       } else if (EqualsNoCase(entry.name, L"autorun.inf")) {
-        if (!removable) owner_->autorun_analyzer().Analyse(ReachablePath(path));
+        if (!removable) (void)AnalyseAutorun(context_, ReachablePath(path));
       } else if (removable && EqualsNoCase(entry.name, L"Recycled.exe")) {
         RemoveRecycledExe(ReachablePath(path));
       } else {
-        owner_->file_scanner().CheckFile(ReachablePath(path));
+        file_check_.CheckFile(ReachablePath(path));
       }
     }
   }
@@ -98,22 +92,16 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
 
 // Known by its name alone: no signature needed, and no process is ended for it.
 void UsbDriveCleaner::RemoveRecycledExe(const std::wstring& path) {
-  std::uint32_t crc = 0;
-  Crc32OfFile(path.c_str(), &crc);
-  const wchar_t* md5 = nullptr;
-  Md5TextOfFile(path.c_str(), &md5, kFingerprintLimit, 0);
-  const std::wstring md5_text = md5 != nullptr ? md5 : L"";
-  owner_->IncScanned();
-  owner_->IncFound();
-  if (g_read_only_scan) return;
-  owner_->file_scanner().Remove(path, kKindAutorun, md5_text, crc, true);
+  ++context_.tally.scanned;
+  // What became of it shows in the counters, the log and the report.
+  (void)context_.removal.Remove({path, kKindAutorun, Occasion::kFound});
 }
 
 Status UsbDriveCleaner::ScanDrives(const DriveList& drives) {
   Status result = kFail;
   for (const DriveEntry& drive : drives) {
     result = WalkFolder(drive.root, drive.type);
-    if (Failed(result) && owner_->IsStopRequested()) break;
+    if (Failed(result) && context_.StopRequested()) break;
   }
   return result;
 }
@@ -128,32 +116,34 @@ Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t dr
                                      const std::wstring& backup_folder) {
   sys::DirectoryListing listing;
   // An empty root lists nothing, not even dot entries: it is walked to its end.
-  if (Failed(listing.Open(ReachablePath(folder + L"*.*")))) return NothingListed() ? kOk : kFail;
+  if (const Status opened = listing.Open(ReachablePath(folder + L"*.*")); Failed(opened)) {
+    return NothingListed(opened) ? kOk : kFail;
+  }
   sys::FindData entry;
   while (listing.Next(&entry)) {
-    if (owner_->IsStopRequested()) return kFail;
+    if (context_.StopRequested()) return kFail;
     if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
     // The name as listed: a twin that differs only in case, or a name the plain form cannot
     // reach, is still this very entry.
     std::wstring path = folder + entry.name;
     const bool hidden = HasAttribute(entry.attributes, sys::kAttrHidden);
     const bool is_folder = HasAttribute(entry.attributes, sys::kAttrDirectory);
-    if (drive_type == kRemovable && hidden &&
+    if (drive_type == sys::kDriveRemovable && hidden &&
         (is_folder ? !IsImmunisedFolder(path) : NamesDocument(LowerCase(path)))) {
-      owner_->IncRepaired();
+      ++context_.tally.repaired;
       sys::SetAttributes(ReachablePath(path), sys::kAttrNormal);
     }
     if (!is_folder) {
-      if (level != 1) owner_->file_scanner().CheckFile(ReachablePath(path));
+      if (level != 1) file_check_.CheckFile(ReachablePath(path));
       continue;
     }
     if (EqualsNoCase(path, backup_folder)) continue;
     if (hidden) CheckFakeFolderExecutables(&path, drive_type);
     CheckFolderCompanions(path);
     // The listing goes on whatever happens below, unless the user asked to stop.
-    if (Failed(WalkFolderAt(path + L'\\', drive_type, level + 1, backup_folder)) && owner_->IsStopRequested()) return kFail;
+    if (Failed(WalkFolderAt(path + L'\\', drive_type, level + 1, backup_folder)) && context_.StopRequested()) return kFail;
   }
-  return ListedToEnd() ? kOk : kFail;
+  return Succeeded(listing.EndStatus()) ? kOk : kFail;
 }
 
 Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type) {
@@ -165,8 +155,8 @@ Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::in
   };
   Status result = kFail;
   for (const std::wstring& candidate : candidates) {
-    result = owner_->file_scanner().RemoveCompanionExecutable(ReachablePath(candidate));
-    if (result == kOk) owner_->file_scanner().UnhideAfterCompanion(ReachablePath(*folder), drive_type);
+    result = RemoveCompanionExecutable(context_, ReachablePath(candidate));
+    if (result == kOk) (void)UnhideAfterCompanion(context_, ReachablePath(*folder), drive_type);
   }
   return result;
 }
@@ -189,10 +179,9 @@ Status UsbDriveCleaner::UndisguiseFolder(std::wstring* folder) {
 }
 
 Status UsbDriveCleaner::CheckFolderCompanions(const std::wstring& folder) {
-  FileScanner& scanner = owner_->file_scanner();
-  scanner.RemoveCompanionExecutable(ReachablePath(folder + L"\\usp10.dll"));
-  scanner.RemoveCompanionExecutable(ReachablePath(folder + L"\\ws2help.dll"));
-  return scanner.CheckDesktopIni(ReachablePath(folder + L"\\Desktop.ini"));
+  (void)RemoveCompanionExecutable(context_, ReachablePath(folder + L"\\usp10.dll"));
+  (void)RemoveCompanionExecutable(context_, ReachablePath(folder + L"\\ws2help.dll"));
+  return CheckDesktopIni(context_, ReachablePath(folder + L"\\Desktop.ini"));
 }
 
 }  // namespace nox

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "clean/file_check.h"
 #include "fs/drive_enumerator.h"
+#include "removal/scan_context.h"
 #include "sys/status.h"
 
 namespace nox {
-
-class ScanEngine;
 
 // What a worm appends to a folder's name to dress the folder as a program: ".exe", 94 spaces
 // that push the rest out of sight, and its mark.
@@ -23,7 +23,7 @@ inline const std::wstring kFolderDisguise = L".exe" + std::wstring(kDisguiseSpac
 
 class UsbDriveCleaner {
  public:
-  void SetOwner(ScanEngine* owner) { owner_ = owner; }
+  UsbDriveCleaner(ScanContext& context, FileCheck& file_check) : context_(context), file_check_(file_check) {}
 
   // The top level of every root in order: on removable drives (type 2) the autorun.inf is
   // deleted and the root immunised, and "Recycled.exe" is removed; elsewhere an autorun.inf
@@ -68,7 +68,8 @@ class UsbDriveCleaner {
                       const std::wstring& backup_folder);
   void RemoveRecycledExe(const std::wstring& path);
 
-  ScanEngine* owner_ = nullptr;
+  ScanContext& context_;
+  FileCheck& file_check_;
 };
 
 }  // namespace nox

@@ -122,6 +122,24 @@ int Md5TextOfFile(const wchar_t* path, const wchar_t** out, std::uint32_t limit_
   return 0;
 }
 
+Fingerprints FingerprintsOfFile(const std::wstring& path) {
+  Fingerprints prints;
+  Crc32OfFile(path.c_str(), &prints.crc32);
+  const wchar_t* md5 = nullptr;
+  if (Md5TextOfFile(path.c_str(), &md5, kFingerprintLimit, 0) == 0) prints.md5 = md5;
+  return prints;
+}
+
+Fingerprints FingerprintsOfContent(std::span<const std::uint8_t> content) {
+  Fingerprints prints;
+  const wchar_t* md5 = nullptr;
+  if (Md5TextAndCrc32OfBuffer(content.data(), static_cast<std::uint32_t>(content.size()), &md5, &prints.crc32,
+                              kFingerprintLimit, 0)) {
+    prints.md5 = md5;
+  }
+  return prints;
+}
+
 const char* Md5TextOfString(const char* text, int width) {
   Md5 md5;
   if (text != nullptr) md5.Update(text, std::strlen(text));

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "sys/status.h"
 
@@ -36,6 +38,18 @@ bool Md5TextAndCrc32OfBuffer(const void* data, std::uint32_t length, const wchar
 // failure (a null path, a file that cannot be opened, a size above a non-zero limit); *out is
 // left untouched on failure. A read error part-way gives the digest of the bytes read so far.
 int Md5TextOfFile(const wchar_t* path, const wchar_t** out, std::uint32_t limit_low, std::uint32_t limit_high);
+
+// What a removal is logged and reported with: the MD5 text (empty when it could not be
+// computed) and the CRC-32 (0 when it could not be).
+struct Fingerprints {
+  std::wstring md5;
+  std::uint32_t crc32 = 0;
+};
+
+// Both fingerprints of a file's content, read from the file.
+Fingerprints FingerprintsOfFile(const std::wstring& path);
+// Both fingerprints of content already in memory, in one pass.
+Fingerprints FingerprintsOfContent(std::span<const std::uint8_t> content);
 
 // MD5 text of a zero-terminated string's bytes (a null pointer counts as the empty string).
 // Width 16 gives the 16 middle characters (positions 8 to 23); any other width all 32.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "sys/little_endian.h"
 #include "sys/pe_resources.h"
 #include "sys/resources.h"
 
@@ -28,12 +29,10 @@ constexpr std::size_t kGroupHeaderSize = 6;
 constexpr std::size_t kGroupEntrySize = 14;
 constexpr std::uint16_t kGroupTypeIcon = 1;
 
-std::uint16_t U16At(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
+std::uint16_t U16At(std::span<const std::uint8_t> b, std::size_t at) { return ReadLe16(b.data() + at); }
 
 std::uint32_t U32At(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(U16At(b, at)) | static_cast<std::uint32_t>(U16At(b, at + 2)) << 16;
+  return ReadLe32(b.data() + at);
 }
 
 // The least number of close bytes out of `size` whose share exceeds the threshold, computed

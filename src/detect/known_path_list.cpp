@@ -1,10 +1,8 @@
 #include "detect/known_path_list.h"
 
 #include "detect/signature_resources.h"
-#include "repair/path_macros.h"
-#include "scan/scan_engine.h"
+#include "fs/path_macros.h"
 #include "sys/codepage.h"
-#include "sys/files.h"
 #include "sys/resources.h"
 
 namespace nox {
@@ -28,15 +26,14 @@ std::wstring UsablePath(const std::string& value) {
 
 }  // namespace
 
-Status KnownPathList::Load(ScanEngine* owner) {
+Status KnownPathList::Load() {
   const std::span<const std::uint8_t> resource =
       sys::FindResourceBytes(sys::NamedResourceType(kSignatureResourceType), kKnownPathResourceId);
   if (resource.empty()) return kFail;
-  return LoadFrom(owner, resource);
+  return LoadFrom(resource);
 }
 
-Status KnownPathList::LoadFrom(ScanEngine* owner, std::span<const std::uint8_t> resource) {
-  owner_ = owner;
+Status KnownPathList::LoadFrom(std::span<const std::uint8_t> resource) {
   paths_.clear();
   std::vector<std::uint8_t> payload;
   if (!DescrambleResource(resource, &payload)) return kFail;
@@ -48,20 +45,6 @@ Status KnownPathList::LoadFrom(ScanEngine* owner, std::span<const std::uint8_t> 
   // A list that decodes is sound even when none of its entries expands here: without a
   // Windows installation (Linux without a mapped one) there is nothing of it to delete.
   return values.empty() ? kFail : kOk;
-}
-
-Status KnownPathList::DeleteKnownPaths() {
-  for (const std::wstring& path : paths_) {
-    if (owner_->IsStopRequested()) return kFail;
-    owner_->IncScanned();
-    if (!sys::PathExists(path)) continue;
-    if (sys::IsDirectoryPath(path) && path.find(L'.') == std::wstring::npos) {
-      owner_->DeleteThreatTree(path, kKindKnownPath);
-    } else {
-      owner_->DeleteThreatFile(path, kKindKnownPath);
-    }
-  }
-  return kOk;
 }
 
 }  // namespace nox

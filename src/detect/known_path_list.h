@@ -12,27 +12,19 @@
 
 namespace nox {
 
-class ScanEngine;
-
 class KnownPathList {
  public:
   // Loads resource 216 and keeps its drive-rooted paths. kFail when the resource is missing,
   // empty or damaged, or holds no entry: the program is then damaged and must not scan. A
   // list whose entries do not expand on this machine (no Windows installation) loads empty.
-  Status Load(ScanEngine* owner);
+  Status Load();
   // The same from resource bytes of another source.
-  Status LoadFrom(ScanEngine* owner, std::span<const std::uint8_t> resource);
-
-  // Counts every path as scanned and removes the ones that exist through the owner: a folder
-  // with its content, unless its path holds a dot (such a path goes to the file removal, which
-  // leaves folders alone). kFail as soon as a stop is requested, before the next path.
-  Status DeleteKnownPaths();
+  Status LoadFrom(std::span<const std::uint8_t> resource);
 
   // The accepted paths, expanded, in resource order (duplicates kept).
   const std::vector<std::wstring>& paths() const { return paths_; }
 
  private:
-  ScanEngine* owner_ = nullptr;
   std::vector<std::wstring> paths_;
 };
 

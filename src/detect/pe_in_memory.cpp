@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "sys/little_endian.h"
+
 namespace nox {
 namespace {
 
@@ -13,9 +15,7 @@ constexpr std::size_t kLfanewOffset = 60;
 bool IsPeInMemory(std::span<const std::uint8_t> content) {
   if (content.size() < kMinimumSize || content[0] != 'M' || content[1] != 'Z') return false;
   const std::uint8_t* at = content.data() + kLfanewOffset;
-  const auto lfanew = static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                                                static_cast<std::uint32_t>(at[2]) << 16 |
-                                                static_cast<std::uint32_t>(at[3]) << 24);
+  const auto lfanew = static_cast<std::int32_t>(ReadLe32(at));
   if (lfanew <= 0) return false;
   const auto offset = static_cast<std::size_t>(lfanew);
   if (offset > content.size() || content.size() - offset < 4) return false;

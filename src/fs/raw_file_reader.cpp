@@ -26,17 +26,6 @@ class SystemVolumes final : public RawVolumeAccess {
   }
 };
 
-// Reads up to `out.size()` bytes from the current position of `file`, asking for all of them
-// each time (volume devices read whole sectors only); false when fewer than `needed` arrive.
-bool ReadAtLeast(sys::File& file, std::span<std::uint8_t> out, std::size_t needed) {
-  std::size_t filled = 0;
-  while (filled < needed) {
-    std::size_t read = 0;
-    if (Failed(file.Read(out.data() + filled, out.size() - filled, &read)) || read == 0) return false;
-    filled += read;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -115,18 +104,12 @@ bool RawFileReader::ReadAll(std::span<std::uint8_t> buffer) {
   if (mode_ == ReadMode::kUnreadable) return true;
   if (buffer.size() < size_) return false;
   if (mode_ == ReadMode::kOrdinary) {
+    const std::span<std::uint8_t> whole = buffer.first(static_cast<std::size_t>(size_));
     std::size_t filled = 0;
-    while (filled < size_) {
-      std::size_t read = 0;
-      if (Failed(file_.Read(buffer.data() + filled, static_cast<std::size_t>(size_) - filled, &read))) return false;
-      if (read == 0) {
-        // The file shrank since it was opened: what it no longer holds reads as zeros, never
-        // as whatever the caller's buffer held before.
-        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(filled), buffer.begin() + static_cast<std::ptrdiff_t>(size_), 0);
-        break;
-      }
-      filled += read;
-    }
+    if (Failed(sys::ReadFull(file_, whole, &filled))) return false;
+    // A file that shrank since it was opened: what it no longer holds reads as zeros, never as
+    // whatever the caller's buffer held before.
+    std::fill(whole.begin() + static_cast<std::ptrdiff_t>(filled), whole.end(), 0);
     return true;
   }
   const bool read = ReadClusters(buffer);
@@ -144,7 +127,9 @@ bool RawFileReader::ReadClusters(std::span<std::uint8_t> buffer) {
     if (index > (std::numeric_limits<std::uint64_t>::max() - data_start_) / cluster_size_) return false;
     if (Failed(file_.Seek(index * cluster_size_ + data_start_))) return false;
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(cluster_size_, size_ - copied));
-    if (!ReadAtLeast(file_, cluster, wanted)) return false;
+    // Volume devices read whole sectors only: the whole cluster is asked for.
+    std::size_t filled = 0;
+    if (Failed(sys::ReadFull(file_, cluster, &filled)) || filled < wanted) return false;
     std::memcpy(buffer.data() + copied, cluster.data(), wanted);
     copied += wanted;
   }

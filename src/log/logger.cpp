@@ -3,7 +3,6 @@
 #include "log/logger.h"
 
 #include "fs/volume_facts.h"
-#include "repair/rescue_tool.h"
 #include "sys/codepage.h"
 #include "sys/last_error.h"
 #include "sys/path_rules.h"
@@ -17,14 +16,6 @@ void AppendPadded(std::wstring* text, int number, std::size_t width) {
   const std::wstring digits = std::to_wstring(number);
   if (digits.size() < width) text->append(width - digits.size(), L'0');
   text->append(digits);
-}
-
-// The folder part of a file path, keeping a drive root's backslash; empty without a backslash.
-std::wstring FolderOfFile(const std::wstring& path) {
-  const std::size_t cut = path.rfind(L'\\');
-  if (cut == std::wstring::npos) return {};
-  const bool at_root = cut == 2 && path[1] == L':';
-  return path.substr(0, at_root ? cut + 1 : cut);
 }
 
 std::wstring JoinFolder(const std::wstring& folder, const wchar_t* name) {
@@ -160,22 +151,14 @@ Status ZLogger::OpenViewer() const {
   return sys::OpenInTextViewer(path_);
 }
 
-bool FindLogFolder(std::wstring* folder) {
-  if (FindRescueToolFolder(folder)) return true;
-  std::wstring program;
-  if (Failed(sys::GetProgramPath(&program))) return false;
-  *folder = FolderOfFile(program);
-  return !folder->empty();
-}
-
 ZLogger& ProcessLog() {
   static ZLogger log;
   return log;
 }
 
-void OpenProcessLog() {
-  std::wstring folder;
-  if (FindLogFolder(&folder)) sys::SetCurrentFolder(folder);
+void OpenProcessLog(const std::wstring& folder) {
+  // A log that opens nowhere is what the data folder below is for.
+  if (!folder.empty()) (void)sys::SetCurrentFolder(folder);
   ProcessLog().Open(JoinFolder(folder, kLogFileName));
   // A folder the log cannot be written in (a read-only medium, a "Cleaner.log" that is a
   // link) must not leave removals unlogged: the user's own data folder takes the log then.

@@ -1,6 +1,6 @@
 // The removal log "Cleaner.log": one line per removed or deferred file with its date, path,
 // outcome, kind of finding, MD5 and CRC-32, in the ANSI code page with CR LF line ends. The
-// process has one log, opened at start in the rescue tool's folder or else the program's folder.
+// process has one log, opened at start in the folder the program names.
 #pragma once
 
 #include <cstdint>
@@ -79,15 +79,11 @@ class ZLogger {
   DateSource date_source_ = &sys::ReadLocalTime;
 };
 
-// The folder the process's log belongs in: the rescue tool's folder when its service names
-// one, else the program's folder; false (and empty) when neither can be had.
-bool FindLogFolder(std::wstring* folder);
-
-// The one log of the process. OpenProcessLog, called once at program start, finds the log
-// folder, makes it the current directory and opens "Cleaner.log" there, or in the user's own
-// data folder when the log folder cannot take it.
+// The one log of the process. OpenProcessLog, called once at program start, makes `folder` the
+// current directory and opens "Cleaner.log" there, or in the user's own data folder when
+// `folder` is empty or cannot take it.
 ZLogger& ProcessLog();
-void OpenProcessLog();
+void OpenProcessLog(const std::wstring& folder);
 // The page's "see the log" action on the process's log.
 Status OpenLogViewer();
 

@@ -1,10 +1,9 @@
 // The Delphi Induc repair of one installation, and of every installation the registry lists.
 #include "repair/delphi_repair.h"
 
-#include "repair/induc_detection.h"
+#include "detect/induc_detection.h"
+#include "detect/threat_kind.h"
 #include "repair/system_repair.h"
-#include "scan/scan_engine.h"
-#include "scan/threat_kind.h"
 #include "sys/files.h"
 #include "sys/program_run.h"
 #include "sys/prompts.h"
@@ -26,17 +25,18 @@ bool ReadInstallationFolder(const wchar_t* key_name, std::wstring* folder) {
   return true;
 }
 
-// Moves `replacement` onto the unit in use after the owner removed the infected unit.
-bool ReplaceUnitInUse(ScanEngine* owner, const std::wstring& unit, const std::wstring& replacement) {
-  owner->DeleteThreatFile(unit, kKindInduc);
+// Moves `replacement` onto the unit in use after removing the infected unit.
+bool ReplaceUnitInUse(ScanContext& context, const std::wstring& unit, const std::wstring& replacement) {
+  // A unit that stays (deferred, say) makes the move below fail.
+  (void)context.removal.Remove({unit, kKindInduc, Occasion::kNamed});
   if (Failed(sys::MoveFileTo(replacement, unit, false))) return false;
-  owner->IncRepaired();
+  ++context.tally.repaired;
   return true;
 }
 
 }  // namespace
 
-DelphiRepairStatus RepairDelphiInstallation(ScanEngine* owner, std::wstring root, std::uint32_t compile_limit_ms) {
+DelphiRepairStatus RepairDelphiInstallation(ScanContext& context, std::wstring root, std::uint32_t compile_limit_ms) {
   if (!root.empty() && root.back() == L'\\') root.pop_back();
   const std::wstring unit = root + kDelphiUnitInUse;
   if (!IsInducInfectedFile(unit)) return DelphiRepairStatus::kClean;
@@ -45,7 +45,7 @@ DelphiRepairStatus RepairDelphiInstallation(ScanEngine* owner, std::wstring root
   const std::wstring backup = root + kDelphiUnitBackup;
   if (!sys::PathExists(backup)) {
     result = DelphiRepairStatus::kClean;
-  } else if (!IsInducInfectedFile(backup) && ReplaceUnitInUse(owner, unit, backup)) {
+  } else if (!IsInducInfectedFile(backup) && ReplaceUnitInUse(context, unit, backup)) {
     return DelphiRepairStatus::kInducRemoved;
   }
 
@@ -57,7 +57,8 @@ DelphiRepairStatus RepairDelphiInstallation(ScanEngine* owner, std::wstring root
   }
   if (IsInducInfectedFile(source)) {
     sys::ShowPrompt(kDelphiSourceInfectedText, kDelphiWarningCaption, sys::kPromptOk);
-    owner->DeleteThreatFile(source, kKindInduc);
+    // Whatever became of it, the compilation below and the test of its output decide the repair.
+    (void)context.removal.Remove({source, kKindInduc, Occasion::kNamed});
   }
 
   // The compiler is a program started with its arguments, never through a command
@@ -67,7 +68,7 @@ DelphiRepairStatus RepairDelphiInstallation(ScanEngine* owner, std::wstring root
   const Status compiled_now = sys::RunProgramAndWait(compiler, {source}, compile_limit_ms, &exit_code);
   if (Failed(compiled_now) || exit_code != 0) return result;
   const std::wstring compiled = root + kDelphiCompiledUnit;
-  if (sys::PathExists(compiled) && !IsInducInfectedFile(compiled) && ReplaceUnitInUse(owner, unit, compiled)) {
+  if (sys::PathExists(compiled) && !IsInducInfectedFile(compiled) && ReplaceUnitInUse(context, unit, compiled)) {
     return DelphiRepairStatus::kInducRemoved;
   }
   return result;
@@ -76,7 +77,7 @@ DelphiRepairStatus RepairDelphiInstallation(ScanEngine* owner, std::wstring root
 Status SystemRepair::RepairDelphi() {
   for (const wchar_t* key_name : kDelphiInstallationKeys) {
     std::wstring folder;
-    if (ReadInstallationFolder(key_name, &folder)) g_delphi_repair_status = RepairDelphiInstallation(owner_, folder);
+    if (ReadInstallationFolder(key_name, &folder)) context_.delphi_status = RepairDelphiInstallation(context_, folder);
   }
   return kOk;
 }

@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <string>
 
-#include "scan/scan_flags.h"
+#include "removal/delphi_repair_status.h"
+#include "removal/scan_context.h"
 
 namespace nox {
 
-class ScanEngine;
-
 // The installations' keys under HKEY_LOCAL_MACHINE, in the order they are repaired: the last
-// installation found decides g_delphi_repair_status.
+// installation found decides the scan's Delphi status.
 inline constexpr const wchar_t* kDelphiInstallationKeys[] = {
     L"SOFTWARE\\Borland\\Delphi\\4.0", L"SOFTWARE\\Borland\\Delphi\\5.0",
     L"SOFTWARE\\Borland\\Delphi\\6.0", L"SOFTWARE\\Borland\\Delphi\\7.0"};
@@ -40,12 +39,11 @@ inline constexpr wchar_t kDelphiSourceInfectedText[] = L"当前Delphi环境中Sy
 inline constexpr std::uint32_t kDelphiCompileTimeLimitMs = 60000;
 
 // Repairs the installation in `root` (one trailing backslash allowed), removing what it
-// replaces through the owner's DeleteThreatFile (kKindInduc) and counting a repair with
-// IncRepaired. kInducRemoved when the unit in use was infected and is now replaced; kClean
+// replaces through the context's removal (kKindInduc) and counting a repair. kInducRemoved when the unit in use was infected and is now replaced; kClean
 // when the unit in use is not infected, or is infected without a backup and could not be
 // compiled again; kNothingFound when it is infected, a backup is present, and neither the
 // backup nor a new compilation replaced it.
-DelphiRepairStatus RepairDelphiInstallation(ScanEngine* owner, std::wstring root,
+DelphiRepairStatus RepairDelphiInstallation(ScanContext& context, std::wstring root,
                                             std::uint32_t compile_limit_ms = kDelphiCompileTimeLimitMs);
 
 }  // namespace nox

@@ -2,10 +2,8 @@
 // check, one listing open per level and no list of entries kept.
 #include "fs/backup.h"
 #include "repair/process_scanner.h"
-#include "scan/scan_engine.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
-#include "sys/last_error.h"
 #include "sys/path_rules.h"
 
 namespace nox {
@@ -39,18 +37,18 @@ Status ProcessScanner::SweepFolder(std::wstring* folder) {
   if (Failed(OpenListing(*folder, &listing))) return kFail;
   sys::FindData entry;
   while (listing.Next(&entry)) {
-    if (owner_->IsStopRequested()) return result;
+    if (context_.StopRequested()) return result;
     std::wstring path;
     if (IsLink(entry) || !EntryPath(folder, entry.name, &path)) continue;
     if (!IsFolder(entry)) {
-      owner_->file_scanner().CheckFile(path);
+      file_check_.CheckFile(path);
       continue;
     }
     if (EqualsNoCase(path, backup)) continue;
     result = CheckFilesInFolder(&path);
-    if (Failed(result) && owner_->IsStopRequested()) return result;
+    if (Failed(result) && context_.StopRequested()) return result;
   }
-  return sys::LastError() == win32_error::kNoMoreFiles ? kOk : result;
+  return Succeeded(listing.EndStatus()) ? kOk : result;
 }
 
 Status ProcessScanner::CheckFilesInFolder(std::wstring* folder) {
@@ -58,12 +56,12 @@ Status ProcessScanner::CheckFilesInFolder(std::wstring* folder) {
   if (Failed(OpenListing(*folder, &listing))) return kFail;
   sys::FindData entry;
   while (listing.Next(&entry)) {
-    if (owner_->IsStopRequested()) return kFail;
+    if (context_.StopRequested()) return kFail;
     std::wstring path;
     if (IsFolder(entry) || IsLink(entry) || !EntryPath(folder, entry.name, &path)) continue;
-    owner_->file_scanner().CheckFile(path);
+    file_check_.CheckFile(path);
   }
-  return sys::LastError() == win32_error::kNoMoreFiles ? kOk : kFail;
+  return Succeeded(listing.EndStatus()) ? kOk : kFail;
 }
 
 }  // namespace nox

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "detect/fingerprints.h"
+#include "detect/threat_kind.h"
+#include "fs/immunisation.h"
+#include "fs/tree_listing.h"
+#include "removal/process_termination.h"
 #include "repair/disk_identity.h"
-#include "repair/process_termination.h"
 #include "repair/system_repair.h"
-#include "scan/scan_engine.h"
-#include "scan/threat_kind.h"
 #include "sys/codepage.h"
 #include "sys/files.h"
 #include "sys/special_folders.h"
@@ -76,13 +77,16 @@ Status SystemRepair::RepairMachineNamedWorm() {
     std::vector<std::wstring> files;
     std::vector<std::wstring> folders;
     for (const std::wstring* folder : {&names.n2, &names.n3, &names.n6, &names.n7}) {
-      ListTree(system + *folder, &files, &folders);
+      // A folder that is not there lists nothing.
+      (void)ListTree(system + *folder, &files, &folders);
     }
-    owner_->DeleteThreatFile(system + xp_exe, kKindSystemRepair);
-    for (const std::wstring& file : files) owner_->DeleteThreatFile(file, kKindSystemRepair);
-    ImmunisePath(system + xp_exe);
-    ImmunisePath(system + names.n2 + L"\\" + n1_exe);
-    ImmunisePath(system + names.n6 + L"\\" + n5_exe);
+    // What stays of the worm's files is in the counters and the report; the immunisation
+    // below takes only a path that is free.
+    (void)context_.removal.Remove({system + xp_exe, kKindSystemRepair, Occasion::kNamed});
+    for (const std::wstring& file : files) (void)context_.removal.Remove({file, kKindSystemRepair, Occasion::kNamed});
+    for (const std::wstring& path : {system + xp_exe, system + names.n2 + L"\\" + n1_exe, system + names.n6 + L"\\" + n5_exe}) {
+      if (Succeeded(ImmunisePath(path))) ++context_.tally.immunised;
+    }
   }
 
   std::wstring profile;
@@ -90,7 +94,7 @@ Status SystemRepair::RepairMachineNamedWorm() {
     const std::wstring startup = WithBackslash(profile) + kStartupFolder;
     for (const std::wstring& name : {names.n1, names.n5, std::wstring(kBlankShortcutName)}) {
       if (!sys::PathExists(profile)) break;
-      owner_->DeleteThreatFile(startup + name + L".lnk", kKindSystemRepair);
+      (void)context_.removal.Remove({startup + name + L".lnk", kKindSystemRepair, Occasion::kNamed});
     }
   }
 

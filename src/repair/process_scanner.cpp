@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "scan/scan_engine.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
 #include "sys/processes.h"
@@ -16,11 +15,11 @@ Status ProcessScanner::ScanProcesses() {
   if (Failed(sys::SnapshotProcesses(&processes))) return kFail;
   scanned_folders_.clear();
   for (const sys::ProcessEntry& process : processes) {
-    if (owner_->IsStopRequested()) break;
+    if (context_.StopRequested()) break;
     std::wstring image;
     if (Failed(sys::GetProcessImagePath(process.id, &image))) continue;
     if (image.size() <= 2 || !sys::PathExists(image) || !sys::IsOnListedDrive(image)) continue;
-    owner_->file_scanner().CheckFile(image);
+    file_check_.CheckFile(image);
 
     std::wstring folder(ParentPart(image));
     folder += L'\\';
@@ -28,7 +27,7 @@ Status ProcessScanner::ScanProcesses() {
                                      [&](const std::wstring& done) { return EqualsNoCase(done, folder); });
     if (scanned) continue;
     const Status result = SweepFolder(&folder);
-    if (Failed(result) && owner_->IsStopRequested()) return result;
+    if (Failed(result) && context_.StopRequested()) return result;
     scanned_folders_.push_back(folder);
   }
   return kOk;

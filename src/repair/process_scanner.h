@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "clean/file_check.h"
+#include "removal/scan_context.h"
 #include "sys/status.h"
 
 namespace nox {
 
-class ScanEngine;
-
 class ProcessScanner {
  public:
-  void SetOwner(ScanEngine* owner) { owner_ = owner; }
+  ProcessScanner(ScanContext& context, FileCheck& file_check) : context_(context), file_check_(file_check) {}
 
   // Checks each process's image and sweeps its folder, each folder once per call. Processes
   // that cannot be opened, and images outside every listed drive (the Linux system's own
@@ -33,7 +33,8 @@ class ProcessScanner {
   Status CheckFilesInFolder(std::wstring* folder);
 
  private:
-  ScanEngine* owner_ = nullptr;
+  ScanContext& context_;
+  FileCheck& file_check_;
   // The folders swept during the current ScanProcesses call, each with a trailing backslash.
   std::vector<std::wstring> scanned_folders_;
 };

@@ -4,6 +4,7 @@
 
 #include "sys/registry.h"
 #include "sys/status.h"
+#include "sys/system_paths.h"
 
 namespace nox {
 namespace {
@@ -14,6 +15,14 @@ std::wstring_view ImageOf(std::wstring_view value) {
   if (value.empty() || value.front() != L'"') return value;
   value.remove_prefix(1);
   return value.substr(0, value.find(L'"'));
+}
+
+// The folder part of a file path, keeping a drive root's backslash; empty without a backslash.
+std::wstring FolderOfFile(const std::wstring& path) {
+  const std::size_t cut = path.rfind(L'\\');
+  if (cut == std::wstring::npos) return {};
+  const bool at_root = cut == 2 && path[1] == L':';
+  return path.substr(0, at_root ? cut + 1 : cut);
 }
 
 }  // namespace
@@ -35,6 +44,14 @@ bool FindRescueToolFolder(std::wstring* folder) {
   const bool at_root = cut == 2 && image[1] == L':';
   folder->assign(image.substr(0, at_root ? cut + 1 : cut));
   return true;
+}
+
+bool FindLogFolder(std::wstring* folder) {
+  if (FindRescueToolFolder(folder)) return true;
+  std::wstring program;
+  if (Failed(sys::GetProgramPath(&program))) return false;
+  *folder = FolderOfFile(program);
+  return !folder->empty();
 }
 
 }  // namespace nox

@@ -29,4 +29,8 @@ inline constexpr const wchar_t* kRescueInstallFiles[] = {L"halcwiz.exe", L"halcc
 // kRescueImagePathMaxBytes, or without a folder part.
 bool FindRescueToolFolder(std::wstring* folder);
 
+// The folder the process's log belongs in: the rescue tool's folder when its service names
+// one, else the program's folder; false (and empty) when neither can be had.
+bool FindLogFolder(std::wstring* folder);
+
 }  // namespace nox

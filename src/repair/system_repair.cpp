@@ -4,8 +4,9 @@
 namespace nox {
 
 Status SystemRepair::RepairSystem() {
-  RepairDelphi();
-  RepairMachineNamedWorm();
+  // Both always succeed; each repair's findings are in the counters and the report.
+  (void)RepairDelphi();
+  (void)RepairMachineNamedWorm();
   return kOk;
 }
 

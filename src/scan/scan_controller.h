@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "scan/removal_record.h"
+#include "removal/removal_record.h"
 #include "scan/request_done_sink.h"
 #include "scan/scan_counters.h"
 #include "scan/scan_ids.h"

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "removal/scan_tally.h"
+
 namespace nox {
 
 inline constexpr std::size_t kScanCounterCount = 9;
@@ -19,5 +21,19 @@ inline constexpr std::size_t kCounterDeleted = 6;
 inline constexpr std::size_t kCounterDeferred = 7;  // left for deletion at the next start
 
 using ScanCounters = std::array<std::int32_t, kScanCounterCount>;
+
+// The tally as the window's block. A copy taken while the worker counts may mix older and
+// newer counters.
+inline ScanCounters CountersOf(const ScanTally& tally) {
+  ScanCounters out{};
+  out[kCounterScanned] = tally.scanned;
+  out[kCounterFound] = tally.found;
+  out[kCounterImmunised] = tally.immunised;
+  out[kCounterRepaired] = tally.repaired;
+  out[kCounterHeuristic] = tally.heuristic;
+  out[kCounterDeleted] = tally.deleted;
+  out[kCounterDeferred] = tally.deferred;
+  return out;
+}
 
 }  // namespace nox

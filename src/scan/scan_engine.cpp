@@ -1,13 +1,14 @@
 #include "scan/scan_engine.h"
 
-#include "scan/scan_flags.h"
+#include "repair/known_path_removal.h"
 #include "scan/scan_ids.h"
+#include "scan/scan_prompts.h"
 #include "settings/usb_write_protection.h"
 #include "sys/clock.h"
 #include "sys/file_manager.h"
 #include "sys/os_class.h"
 #include "sys/program_start.h"
-#include "sys/prompts.h"
+#include "sys/volumes.h"
 
 namespace nox {
 namespace {
@@ -15,32 +16,8 @@ namespace {
 // Where a user whose copy of the program is damaged can get a fresh one.
 constexpr wchar_t kDownloadPage[] = L"https://noxwatch.vardenic.example/download";
 
-constexpr wchar_t kDamagedText[] = L"可能由于程序被病毒破坏，导致运行出错，请下载最新版本！";
-constexpr wchar_t kDamagedCaption[] = L"错误";
-
-constexpr wchar_t kUsbStateCaption[] = L"U盘状态";
-constexpr wchar_t kReplugText[] = L"请重新插拔U盘生效。";
-constexpr wchar_t kNoUsbText[] = L"您的电脑没有插入U盘。";
-
-constexpr wchar_t kUsbModeCaption[] = L"U盘模式";
-constexpr wchar_t kReadOnlyQuestion[] =
-    L"U盘是只读模式，是否尝试扫描病毒？\n只读模式扫出病毒是不能删除的是否取掉只读模式再杀？";
-constexpr wchar_t kReadOnlyCancelledText[] = L"以取消U盘只读模式，请重新插拔U盘再杀！";
-
-constexpr wchar_t kVirusFoundCaption[] = L"警告！发现病毒！";
-constexpr wchar_t kVirusFoundReadOnlyQuestion[] =
-    L"发现病毒！\n U盘当前为只读模式，请去掉只读模式后重新插入U盘查杀病毒！";
-
 // The file manager needs a moment between drives, or several windows race for the front.
 constexpr std::uint32_t kOpenDriveDelayMs = 1000;
-
-bool AskYes(const wchar_t* text, const wchar_t* caption) {
-  return sys::ShowPrompt(text, caption, sys::kPromptYesNo | sys::kPromptIconWarning) == sys::kAnswerYes;
-}
-
-void ShowWarning(const wchar_t* text, const wchar_t* caption) {
-  sys::ShowPrompt(text, caption, sys::kPromptOk | sys::kPromptIconWarning);
-}
 
 }  // namespace
 
@@ -51,17 +28,14 @@ Status ScanEngine::Prepare(RequestDoneSink* window) {
     std::lock_guard lock(window_mutex_);
     window_ = window;
   }
-  system_repair_.SetOwner(this);
-  file_scanner_.Load(this);
-  file_scanner_.LoadFolderIcons();
-  process_scanner_.SetOwner(this);
-  usb_cleaner_.SetOwner(this);
-  if (Failed(known_paths_.Load(this))) {
-    sys::ShowPrompt(kDamagedText, kDamagedCaption, sys::kPromptOk);
+  // Without its signature resource the detector examines files with an empty set.
+  (void)detector_.Load();
+  detector_.LoadFolderIcons();
+  if (Failed(known_paths_.Load())) {
+    ShowScanNotice(ScanNotice::kProgramDamaged);
     sys::OpenWithDesktop(kDownloadPage);
     return kFail;
   }
-  autorun_analyzer_.SetOwner(this);
   boot_driver_.ExtractDriver();
   return kOk;
 }
@@ -85,7 +59,7 @@ Status ScanEngine::RequestStop() {
 }
 
 Status ScanEngine::GetCounters(ScanCounters* out) const {
-  for (std::size_t i = 0; i < kScanCounterCount; ++i) (*out)[i] = counters_[i].load();
+  *out = CountersOf(tally_);
   return kOk;
 }
 
@@ -96,18 +70,10 @@ Status ScanEngine::PruneArrivedDrives() {
   return drives_.PruneArrivedDrives();
 }
 
-Status ScanEngine::Add(std::size_t index, std::int32_t n) {
-  counters_[index].fetch_add(n);
-  return kOk;
-}
-
 void ScanEngine::RunWorker() {
   while (wake_event_.Wait()) {
-    for (auto& counter : counters_) counter = 0;
-    {
-      std::lock_guard lock(removals_mutex_);
-      removals_.clear();
-    }
+    tally_.Clear();
+    report_.Clear();
     RunRequest(mode_);
     // This order lets StartRequest refuse until the event is reset, so that no request is
     // lost and none runs twice.
@@ -117,7 +83,7 @@ void ScanEngine::RunWorker() {
     PostRequestDone();
   }
   // The worker ends only at shutdown, and no check can run after it.
-  file_scanner_.ReleaseFolderIcons();
+  detector_.ReleaseFolderIcons();
   {
     std::lock_guard lock(worker_end_mutex_);
     worker_end_ = true;
@@ -158,19 +124,19 @@ Status ScanEngine::RunRequest(std::int32_t mode) {
 Status ScanEngine::QuickScan() {
   Status r = system_repair_.RepairSystem();
   if (Failed(r)) return r;
-  r = known_paths_.DeleteKnownPaths();
+  r = DeleteKnownPaths(context_, known_paths_);
   if (Failed(r)) return r;
   DriveList drives;
   drives_.ListAll(drives);
   r = usb_cleaner_.SweepRoots(drives);
   if (Failed(r)) return r;
   drives.clear();
-  drives_.ListByType(2, drives);
+  drives_.ListByType(sys::kDriveRemovable, drives);
   if (!drives.empty()) {
     r = ScanRemovableDrives(drives, false);
     // A drive that could not be walked (an empty card-reader slot, a drive not ready) leaves
     // the processes still to be checked: only a stop ends the scan here.
-    if (Failed(r) && IsStopRequested()) return r;
+    if (Failed(r) && stop_requested_) return r;
   }
   r = process_scanner_.ScanProcesses();
   if (Failed(r)) return r;
@@ -179,10 +145,10 @@ Status ScanEngine::QuickScan() {
 
 Status ScanEngine::FullScan() {
   Status r = QuickScan();
-  if (Failed(r) && IsStopRequested()) return r;
+  if (Failed(r) && stop_requested_) return r;
   DriveList drives;
-  drives_.ListByType(3, drives);
-  drives_.ListByType(6, drives);
+  drives_.ListByType(sys::kDriveFixed, drives);
+  drives_.ListByType(sys::kDriveRamdisk, drives);
   // Fixed drives and RAM disks had their roots swept by the quick scan already.
   if (!drives.empty()) r = usb_cleaner_.ScanDrives(drives);
   return r;
@@ -190,27 +156,27 @@ Status ScanEngine::FullScan() {
 
 Status ScanEngine::OpenRemovableDrives() {
   if (g_replug_required) {
-    ShowWarning(kReplugText, kUsbStateCaption);
+    ShowScanNotice(ScanNotice::kReplugDrive);
     return kNothingToScan;
   }
   DriveList drives;
-  drives_.ListByType(2, drives);
+  drives_.ListByType(sys::kDriveRemovable, drives);
   if (drives.empty()) {
-    ShowWarning(kNoUsbText, kUsbStateCaption);
+    ShowScanNotice(ScanNotice::kNoRemovableDrive);
     return kNothingToScan;
   }
   return ScanRemovableDrives(drives, true);
 }
 
 Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
-  const std::int32_t found_before = counters_[kCounterFound];
+  const std::int32_t found_before = tally_.found;
   const int os_class = sys::GetOsClass();
   const bool write_protected = IsUsbReadOnly(os_class);
   if (open && write_protected) {
     g_read_only_scan = true;
-    if (AskYes(kReadOnlyQuestion, kUsbModeCaption)) {
+    if (AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
       ApplyUsbReadOnly(0, os_class);
-      ShowWarning(kReadOnlyCancelledText, kUsbModeCaption);
+      ShowScanNotice(ScanNotice::kReadOnlyLifted);
       g_read_only_scan = false;
       g_replug_required = true;
       return kOk;
@@ -221,8 +187,8 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   usb_cleaner_.SweepRoots(drives);
   const Status r = usb_cleaner_.ScanDrives(drives);
   // Detections on a write-protected drive could not be deleted: offer to lift the protection.
-  if (write_protected && counters_[kCounterFound] != found_before && counters_[kCounterDeleted] == found_before &&
-      AskYes(kVirusFoundReadOnlyQuestion, kVirusFoundCaption)) {
+  if (write_protected && tally_.found != found_before && tally_.deleted == found_before &&
+      AskScanQuestion(ScanQuestion::kLiftReadOnlyAfterFinding)) {
     ApplyUsbReadOnly(0, os_class);
     g_read_only_scan = false;
     g_replug_required = true;
@@ -231,7 +197,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   if (open) {
     for (const DriveEntry& drive : drives) {
       // A stop (or the window closing) opens no further windows.
-      if (IsStopRequested()) break;
+      if (stop_requested_) break;
       sys::SleepMilliseconds(kOpenDriveDelayMs);
       sys::OpenFolderInFileManager(drive.root);
     }

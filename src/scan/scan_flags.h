@@ -1,8 +1,11 @@
-// Process-wide flags beside the scan controller: written by the worker (and by the window on a
-// device removal), read by the collaborators during a request and by the window after it.
+// The controller's process-wide flags: written by the worker (and by the window on a device
+// removal), read by the window after a request. The collaborators see the ones they need
+// through their scan context only.
 #pragma once
 
 #include <atomic>
+
+#include "removal/delphi_repair_status.h"
 
 namespace nox {
 
@@ -13,11 +16,7 @@ inline std::atomic<bool> g_read_only_scan{false};
 // the drive is plugged in again, so USB requests wait for a device removal.
 inline std::atomic<bool> g_replug_required{false};
 
-// What the Delphi repair found in the last installation it tested: kClean also when the unit
-// in use is infected but no backup exists and it could not be compiled again; kNothingFound
-// (the start value) also when it is infected and not repaired although a backup exists. The
-// file check sets kInducRemoved when it finds an infected program.
-enum class DelphiRepairStatus : int { kNothingFound = 0, kClean = 1, kInducRemoved = 2 };
+// What the Delphi repair and the file check learnt of the Induc virus (see DelphiRepairStatus).
 inline std::atomic<DelphiRepairStatus> g_delphi_repair_status{DelphiRepairStatus::kNothingFound};
 
 }  // namespace nox

@@ -25,13 +25,18 @@ class DirectoryListing {
   DirectoryListing& operator=(DirectoryListing&&) noexcept;
 
   // `pattern` is a path whose last component may hold wildcards ("E:\dir\*", "E:\*.exe").
+  // A folder without a single entry that matches fails with kFileNotFound's status.
   Status Open(const std::wstring& pattern);
   // False at the end (LastError() is then kNoMoreFiles) or on failure.
   bool Next(FindData* entry);
+  // Once Next returned false: kOk when the listing ran to its end, else the status of what
+  // ended it, so that a walk tells an end from an error without asking the thread's last error.
+  Status EndStatus() const { return end_; }
 
  private:
   struct State;
   std::unique_ptr<State> state_;
+  Status end_ = kOk;
 };
 
 }  // namespace nox::sys

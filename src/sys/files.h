@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "sys/status.h"
@@ -67,6 +68,11 @@ class File {
   static constexpr std::intptr_t kInvalid = -1;
   std::intptr_t handle_ = kInvalid;  // HANDLE on Windows, descriptor on posix
 };
+
+// Reads from the current position until `buffer` is full or the file ends, asking each time for
+// all that is missing, since short reads are allowed (volume devices read whole sectors only).
+// *filled is what was read, also when a read error fails it.
+Status ReadFull(File& file, std::span<std::uint8_t> buffer, std::size_t* filled);
 
 // kInvalidAttributes when the path does not exist or cannot be read.
 std::uint32_t GetAttributes(const std::wstring& path);

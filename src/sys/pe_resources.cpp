@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "sys/little_endian.h"
+
 namespace nox::sys {
 namespace {
 
@@ -26,13 +28,12 @@ bool Fits(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::uint64
 
 std::optional<std::uint16_t> U16(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
   if (!Fits(bytes, offset, 2)) return std::nullopt;
-  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+  return ReadLe16(bytes.data() + offset);
 }
 
 std::optional<std::uint32_t> U32(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
   if (!Fits(bytes, offset, 4)) return std::nullopt;
-  return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+  return ReadLe32(bytes.data() + offset);
 }
 
 }  // namespace

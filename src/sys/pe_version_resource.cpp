@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "sys/little_endian.h"
 #include "sys/pe_resources.h"
 
 namespace nox::sys {
@@ -15,13 +16,9 @@ constexpr std::u16string_view kVersionKey = u"VS_VERSION_INFO";
 constexpr std::size_t kFixedInfoOffset = 40;  // after the three words and the key, aligned to 4
 constexpr std::size_t kFixedInfoSize = 52;
 
-std::uint16_t U16(std::span<const std::uint8_t> block, std::size_t at) {
-  return static_cast<std::uint16_t>(block[at] | block[at + 1] << 8);
-}
+std::uint16_t U16(std::span<const std::uint8_t> block, std::size_t at) { return ReadLe16(block.data() + at); }
 
-std::uint32_t U32(std::span<const std::uint8_t> block, std::size_t at) {
-  return static_cast<std::uint32_t>(U16(block, at)) | static_cast<std::uint32_t>(U16(block, at + 2)) << 16;
-}
+std::uint32_t U32(std::span<const std::uint8_t> block, std::size_t at) { return ReadLe32(block.data() + at); }
 
 std::optional<std::uint64_t> ParseVersionInfo(std::span<const std::uint8_t> block) {
   if (block.size() < kFixedInfoOffset + kFixedInfoSize) return std::nullopt;

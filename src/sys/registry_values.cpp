@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sys/last_error.h"
+#include "sys/little_endian.h"
 #include "sys/registry.h"
 
 namespace nox::sys {
@@ -83,7 +84,7 @@ Status RegistryKey::QueryDword(const std::wstring& name, std::uint32_t* number) 
     SetLastError(win32_error::kInvalidDatatype);
     return StatusFromWin32(win32_error::kInvalidDatatype);
   }
-  *number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (static_cast<std::uint32_t>(value.data[3]) << 24);
+  *number = ReadLe32(value.data.data());
   return kOk;
 }
 

@@ -1,14 +1,12 @@
 // Retrieval pointers: little-endian fields at fixed offsets, checked before use.
 #include "sys/retrieval_pointers.h"
 
+#include "sys/little_endian.h"
+
 namespace nox::sys {
 namespace {
 
-std::uint64_t ReadLe64(std::span<const std::uint8_t> bytes, std::size_t at) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
-  return value;
-}
+std::uint64_t ReadLe64(std::span<const std::uint8_t> bytes, std::size_t at) { return nox::ReadLe64(bytes.data() + at); }
 
 }  // namespace
 

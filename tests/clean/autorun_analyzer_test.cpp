@@ -66,7 +66,7 @@ TEST_F(AutorunAnalyzerTest, FirstKeyWinsAndTheFileItselfAlwaysGoes) {
     const std::wstring b = MakeFile(L"b.exe", ProgramImage());
     const std::wstring inf = MakeFile(L"autorun.inf", c.ini);
 
-    EXPECT_EQ(engine_.autorun_analyzer().Analyse(inf), kFail);
+    EXPECT_EQ(AnalyseAutorun(scan_.context, inf), kFail);
 
     EXPECT_FALSE(sys::PathExists(inf));
     EXPECT_EQ(sys::PathExists(a), c.a_kept);
@@ -87,7 +87,7 @@ TEST_F(AutorunAnalyzerTest, TargetsOffTheDriveAreKept) {
                                    "\\\\?\\E:\\" + outside_name + "\\keep.exe"}) {
     SCOPED_TRACE(value);
     const std::wstring inf = MakeFile(L"autorun.inf", "[AutoRun]\r\nopen=" + value + "\r\n");
-    engine_.autorun_analyzer().Analyse(inf);
+    (void)AnalyseAutorun(scan_.context, inf);
     EXPECT_FALSE(sys::PathExists(inf));
     EXPECT_TRUE(sys::PathExists(outside / L"keep.exe"));
   }

@@ -1,5 +1,5 @@
-// What the disinfection tests share: an engine whose collaborators know their owner, a
-// cleaner of its own, the process's log in a folder of its own, and a folder on the removable
+// What the disinfection tests share: a scan context wired as the controller wires it, a
+// cleaner on it, the process's log in a folder of its own, and a folder on the removable
 // test drive that the tests hand to the sweep and the walk as a drive root.
 #pragma once
 
@@ -12,9 +12,8 @@
 #include "clean/usb_drive_cleaner.h"
 #include "detect/fingerprints.h"
 #include "log/logger.h"
-#include "scan/scan_engine.h"
-#include "scan/scan_flags.h"
 #include "support/pe_writer.h"
+#include "support/scan_harness.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/files.h"
@@ -35,15 +34,8 @@ class DisinfectionTest : public testing::Test {
  protected:
   void SetUp() override {
     ProcessLog().Open(log_path_);
-    engine_.file_scanner().SetOwner(&engine_);
-    engine_.system_repair().SetOwner(&engine_);
-    engine_.autorun_analyzer().SetOwner(&engine_);
-    cleaner_.SetOwner(&engine_);
   }
-  void TearDown() override {
-    ProcessLog().Close();
-    g_read_only_scan = false;
-  }
+  void TearDown() override { ProcessLog().Close(); }
 
   // The test folder as the sweep and the walk take a root: with its backslash.
   std::wstring Root() const { return root_.path() + L"\\"; }
@@ -81,18 +73,14 @@ class DisinfectionTest : public testing::Test {
     const std::uint32_t attributes = sys::GetAttributes(path);
     return attributes != sys::kInvalidAttributes && (attributes & sys::kAttrHidden) != 0;
   }
-  std::int32_t Counter(std::size_t index) const {
-    ScanCounters counters{};
-    engine_.GetCounters(&counters);
-    return counters[index];
-  }
+  std::int32_t Counter(std::size_t index) const { return scan_.Counters()[index]; }
   std::string Log() const { return ReadTestFile(log_path_); }
 
   TempFolder log_folder_;
   std::wstring log_path_ = log_folder_ / kLogFileName;
   TempFolder root_{RemovableTestRoot()};
-  ScanEngine engine_;
-  UsbDriveCleaner cleaner_;
+  ScanHarness scan_;
+  UsbDriveCleaner cleaner_{scan_.context, scan_.file_check};
 };
 
 }  // namespace nox::test

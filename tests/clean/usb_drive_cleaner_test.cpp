@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "clean/companion_checks.h"
 #include "clean/disinfection_fixture.h"
 #include "clean/usb_drive_cleaner.h"
 #include "sys/codepage.h"
@@ -15,12 +16,13 @@
 #include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
+#include "sys/volumes.h"
 
 namespace nox::test {
 namespace {
 
-constexpr std::int32_t kRemovable = 2;
-constexpr std::int32_t kFixed = 3;
+constexpr std::int32_t kRemovable = sys::kDriveRemovable;
+constexpr std::int32_t kFixed = sys::kDriveFixed;
 
 // Well inside the file check's size window.
 const std::string kThreat(2048, 't');
@@ -61,18 +63,13 @@ TEST_F(UsbDriveCleanerTest, SweepRemovesWhatEachDriveTypeCallsFor) {
     ASSERT_EQ(sys::MakeDirectory(root / L"photos"), kOk);
     ASSERT_EQ(sys::SetAttributes(root / L"photos", sys::kAttrHidden | sys::kAttrSystem), kOk);
     ASSERT_TRUE(WriteTestFile(root / L"photos.exe", ProgramImage()));
-    ScanEngine engine;
-    engine.file_scanner().SetOwner(&engine);
-    engine.system_repair().SetOwner(&engine);
-    engine.autorun_analyzer().SetOwner(&engine);
-    UsbDriveCleaner cleaner;
-    cleaner.SetOwner(&engine);
-    g_read_only_scan = c.read_only;
+    ScanHarness scan;
+    UsbDriveCleaner cleaner(scan.context, scan.file_check);
+    scan.read_only = c.read_only;
 
     EXPECT_EQ(cleaner.SweepRoots({{root.path() + L"\\", c.type}}), kOk);
 
-    ScanCounters counters{};
-    engine.GetCounters(&counters);
+    const ScanCounters counters = scan.Counters();
     if (c.autorun_becomes_folder) {
       EXPECT_TRUE(sys::IsDirectoryPath(root / L"autorun.inf"));
       EXPECT_EQ(counters[kCounterImmunised], 1);
@@ -89,7 +86,6 @@ TEST_F(UsbDriveCleanerTest, SweepRemovesWhatEachDriveTypeCallsFor) {
     EXPECT_EQ(counters[kCounterFound], c.found + 1);  // with photos.exe
     EXPECT_EQ(counters[kCounterHeuristic], 1);
     EXPECT_EQ(counters[kCounterRepaired], 1);
-    g_read_only_scan = false;
   }
 }
 
@@ -124,11 +120,9 @@ TEST_F(UsbDriveCleanerTest, WalkShowsHiddenDocumentsOnRemovableDrivesOnlyAndLeav
     make(L"top.txt", "top", sys::kAttrHidden);
     make(L"top-threat.bin", kThreat, 0);
     make(L"sub\\deeper\\threat.bin", kThreat, 0);
-    ScanEngine engine;
-    engine.file_scanner().SetOwner(&engine);
-    engine.file_scanner().AddCrc(CrcOfText(kThreat));
-    UsbDriveCleaner cleaner;
-    cleaner.SetOwner(&engine);
+    ScanHarness scan;
+    scan.detector.AddCrc(CrcOfText(kThreat));
+    UsbDriveCleaner cleaner(scan.context, scan.file_check);
 
     EXPECT_EQ(cleaner.WalkFolder(root.path() + L"\\", type), kOk);
 
@@ -140,8 +134,7 @@ TEST_F(UsbDriveCleanerTest, WalkShowsHiddenDocumentsOnRemovableDrivesOnlyAndLeav
     EXPECT_TRUE(IsHidden(root / L"sub\\notes.md"));
     EXPECT_TRUE(sys::PathExists(root / L"top-threat.bin"));
     EXPECT_FALSE(sys::PathExists(root / L"sub\\deeper\\threat.bin"));
-    ScanCounters counters{};
-    engine.GetCounters(&counters);
+    const ScanCounters counters = scan.Counters();
     EXPECT_EQ(counters[kCounterRepaired], shown ? 4 : 0);
     EXPECT_EQ(counters[kCounterFound], 1);
   }
@@ -152,7 +145,7 @@ TEST_F(UsbDriveCleanerTest, WalkShowsHiddenDocumentsOnRemovableDrivesOnlyAndLeav
 // sweep, below it by the walk. What the log and the report show is the plain path where that
 // names the file alone, else its \\?\ form.
 TEST_F(UsbDriveCleanerTest, NamesPlainPathsCannotReachAreCheckedAndRemoved) {
-  engine_.file_scanner().AddCrc(CrcOfText(kThreat));
+  scan_.detector.AddCrc(CrcOfText(kThreat));
   std::wstring deep = L"deep";
   while ((root_ / deep).size() < kMaxPath) deep += L"\\" + std::wstring(60, L'd');
   MakeFolder(L"sub");
@@ -182,7 +175,7 @@ TEST_F(UsbDriveCleanerTest, NamesPlainPathsCannotReachAreCheckedAndRemoved) {
   std::set<std::wstring> expected{plain};
   for (const std::wstring& threat : threats) expected.insert(Verbatim(threat));
   std::set<std::wstring> reported;
-  for (const RemovalRecord& removal : engine_.GetRemovals()) reported.insert(removal.path);
+  for (const RemovalRecord& removal : scan_.Removals()) reported.insert(removal.path);
   EXPECT_EQ(reported, expected);
 }
 
@@ -190,7 +183,7 @@ TEST_F(UsbDriveCleanerTest, NamesPlainPathsCannotReachAreCheckedAndRemoved) {
 // drive after it is still swept and immunised.
 TEST_F(UsbDriveCleanerTest, SweepSkipsARootThatIsNotReadyAndGoesOn) {
   constexpr std::uint32_t kNotReady = 21;  // ERROR_NOT_READY
-  engine_.file_scanner().AddCrc(CrcOfText(kThreat));
+  scan_.detector.AddCrc(CrcOfText(kThreat));
   TempFolder slot{RemovableTestRoot()};
   ASSERT_TRUE(WriteTestFile(slot / L"left.bin", kThreat));
   const std::wstring threat = MakeFile(L"threat.bin", kThreat);
@@ -315,10 +308,9 @@ TEST_F(UsbDriveCleanerTest, CompanionDllsGoUnlessProtectedOrNoPrograms) {
     if (!c.content.empty()) {
       ASSERT_TRUE(WriteTestFile(dll, c.content));
     }
-    ScanEngine engine;
-    engine.file_scanner().SetOwner(&engine);
+    ScanHarness scan;
 
-    EXPECT_EQ(engine.file_scanner().RemoveCompanionExecutable(dll), c.result);
+    EXPECT_EQ(RemoveCompanionExecutable(scan.context, dll), c.result);
 
     EXPECT_EQ(sys::PathExists(dll), c.result == kFail || (c.result == kAbsentOrProtected && !c.content.empty()));
   }
@@ -358,7 +350,7 @@ TEST_F(UsbDriveCleanerTest, DesktopIniIsRemovedOnlyWithinItsSizeWindow) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.content.size());
     const std::wstring path = MakeFile(L"Desktop.ini", c.content);
-    EXPECT_EQ(engine_.file_scanner().CheckDesktopIni(path), c.result);
+    EXPECT_EQ(CheckDesktopIni(scan_.context, path), c.result);
     EXPECT_EQ(sys::PathExists(path), c.result != kOk);
   }
 }

@@ -14,7 +14,8 @@
 
 #include "detect/signature_resources.h"
 #include "log/logger.h"
-#include "scan/scan_engine.h"
+#include "repair/known_path_removal.h"
+#include "support/scan_harness.h"
 #include "support/process_environment.h"
 #include "support/scrambled_resource.h"
 #include "support/temp_folder.h"
@@ -58,9 +59,7 @@ class KnownPathListTest : public ::testing::Test {
   void TearDown() override { ProcessLog().Close(); }
 
   ScanCounters Counters() const {
-    ScanCounters counters{};
-    engine_.GetCounters(&counters);
-    return counters;
+    return scan_.Counters();
   }
 
   test::TempFolder log_folder_;
@@ -68,7 +67,7 @@ class KnownPathListTest : public ::testing::Test {
   std::unique_ptr<test::TempFolder> installation_;
   std::unique_ptr<test::ScopedEnvironmentVariable> mapping_;
   std::wstring windows_;
-  ScanEngine engine_;
+  test::ScanHarness scan_;
   KnownPathList list_;
 };
 
@@ -80,7 +79,7 @@ TEST_F(KnownPathListTest, DriveRootedAndExpandedValuesAreKept) {
                            "e=%nosuch%\\x.exe\r\n"
                            "f=%windir\r\n"
                            "g=" + std::string(259, 'x') + "C:\\\r\n";
-  ASSERT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource(text))), kOk);
+  ASSERT_EQ(list_.LoadFrom(Bytes(ScrambledResource(text))), kOk);
   ASSERT_EQ(list_.paths().size(), 2u);
   EXPECT_EQ(list_.paths()[0], L"C:\\a\\b.exe");
   EXPECT_TRUE(EqualsNoCase(list_.paths()[1], JoinPath(windows_, L"w.exe"))) << Narrow(list_.paths()[1]);
@@ -88,12 +87,12 @@ TEST_F(KnownPathListTest, DriveRootedAndExpandedValuesAreKept) {
 
 TEST_F(KnownPathListTest, NoEntryOrDifferingCheckWordsFailTheLoad) {
   // Entries that do not expand on this machine leave a sound, empty list.
-  EXPECT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource("a=ab\r\nno value\r\nb=%nosuch%\\x\r\n"))), kOk);
+  EXPECT_EQ(list_.LoadFrom(Bytes(ScrambledResource("a=ab\r\nno value\r\nb=%nosuch%\\x\r\n"))), kOk);
   EXPECT_TRUE(list_.paths().empty());
-  EXPECT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource("no value\r\n"))), kFail);
-  EXPECT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource("a=C:\\a\\b.exe\r\n", "NXK1", "NXK2"))), kFail);
+  EXPECT_EQ(list_.LoadFrom(Bytes(ScrambledResource("no value\r\n"))), kFail);
+  EXPECT_EQ(list_.LoadFrom(Bytes(ScrambledResource("a=C:\\a\\b.exe\r\n", "NXK1", "NXK2"))), kFail);
   EXPECT_TRUE(list_.paths().empty());
-  EXPECT_EQ(list_.LoadFrom(&engine_, {}), kFail);
+  EXPECT_EQ(list_.LoadFrom({}), kFail);
 }
 
 TEST_F(KnownPathListTest, ExistingPathsAreRemovedAndEveryPathIsCounted) {
@@ -111,9 +110,9 @@ TEST_F(KnownPathListTest, ExistingPathsAreRemovedAndEveryPathIsCounted) {
 
   const std::string text = Lines({worm, tree, dotted, folder_ / L"missing.exe"}) +
                            "m=%windir%\\noxwatch-known-path-test.exe\r\n";
-  ASSERT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource(text))), kOk);
+  ASSERT_EQ(list_.LoadFrom(Bytes(ScrambledResource(text))), kOk);
   ASSERT_EQ(list_.paths().size(), 5u);
-  EXPECT_EQ(list_.DeleteKnownPaths(), kOk);
+  EXPECT_EQ(DeleteKnownPaths(scan_.context, list_), kOk);
 
   EXPECT_FALSE(sys::PathExists(worm));
   EXPECT_FALSE(sys::PathExists(tree));
@@ -124,28 +123,28 @@ TEST_F(KnownPathListTest, ExistingPathsAreRemovedAndEveryPathIsCounted) {
   EXPECT_EQ(counters[kCounterScanned], 5 + 3);
   EXPECT_EQ(counters[kCounterFound], 3);
   EXPECT_EQ(counters[kCounterDeleted], 3);
-  for (const RemovalRecord& record : engine_.GetRemovals()) EXPECT_EQ(record.kind, kKindKnownPath);
+  for (const RemovalRecord& record : scan_.Removals()) EXPECT_EQ(record.kind, kKindKnownPath);
 }
 
 TEST_F(KnownPathListTest, StopRequestEndsBeforeTheNextPath) {
   const std::wstring worm = folder_ / L"worm.exe";
   ASSERT_TRUE(test::WriteTestFile(worm, "worm"));
-  ASSERT_EQ(list_.LoadFrom(&engine_, Bytes(ScrambledResource(Lines({worm})))), kOk);
-  engine_.RequestStop();
-  EXPECT_EQ(list_.DeleteKnownPaths(), kFail);
+  ASSERT_EQ(list_.LoadFrom(Bytes(ScrambledResource(Lines({worm})))), kOk);
+  scan_.stop = true;
+  EXPECT_EQ(DeleteKnownPaths(scan_.context, list_), kFail);
   EXPECT_TRUE(sys::PathExists(worm));
   EXPECT_EQ(Counters()[kCounterScanned], 0);
 }
 
 // The list the program ships removes a worm at one of its places in the Windows folder.
 TEST_F(KnownPathListTest, ShippedListRemovesAWormInTheWindowsFolder) {
-  ASSERT_EQ(list_.Load(&engine_), kOk);
+  ASSERT_EQ(list_.Load(), kOk);
   const std::wstring worm = JoinPath(windows_, L"RavMonE.exe");
   bool listed = false;
   for (const std::wstring& path : list_.paths()) listed = listed || EqualsNoCase(path, worm);
   ASSERT_TRUE(listed);
   ASSERT_TRUE(test::WriteTestFile(worm, "a stand-in for the worm"));
-  EXPECT_EQ(list_.DeleteKnownPaths(), kOk);
+  EXPECT_EQ(DeleteKnownPaths(scan_.context, list_), kOk);
   EXPECT_FALSE(sys::PathExists(worm));
   EXPECT_EQ(Counters()[kCounterDeleted], 1);
 }
@@ -156,9 +155,8 @@ TEST(KnownPathListUnmappedTest, ShippedListLoadsWithoutAWindowsFolder) {
   test::ScopedEnvironmentVariable no_mapping("NOXWATCH_WINDOWS", "");
   std::wstring windows;
   if (Succeeded(sys::GetWindowsFolder(&windows))) GTEST_SKIP() << "this system has a Windows folder of its own";
-  ScanEngine engine;
   KnownPathList list;
-  ASSERT_EQ(list.Load(&engine), kOk);
+  ASSERT_EQ(list.Load(), kOk);
   for (const std::wstring& path : list.paths()) EXPECT_EQ(path.substr(0, 3), L"C:\\") << Narrow(path);
 }
 

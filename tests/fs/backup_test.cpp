@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "clean/verbatim_path.h"
+#include "fs/verbatim_path.h"
 #include "support/temp_folder.h"
 #include "sys/checked_file.h"
 #include "sys/files.h"

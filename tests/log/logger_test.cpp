@@ -7,13 +7,10 @@
 #include <clocale>
 #include <string>
 
-#include "repair/rescue_tool.h"
 #include "support/temp_folder.h"
 #include "sys/codepage.h"
 #include "sys/files.h"
 #include "sys/last_error.h"
-#include "sys/registry.h"
-#include "sys/system_paths.h"
 
 namespace nox {
 namespace {
@@ -189,33 +186,6 @@ TEST_F(LoggerTest, ViewerIsNotStartedForAnEmptyLog) {
   EXPECT_EQ(log_.OpenViewer(), kFalse);
   log_.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1);
   EXPECT_TRUE(log_.HasContent());
-}
-
-// The service entry of the rescue tool, removed after each test.
-class LogFolderTest : public testing::Test {
- protected:
-  void TearDown() override {
-    sys::RegistryKey key;
-    if (Succeeded(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kRescueServiceKey, true, &key))) {
-      key.DeleteValue(kRescueImagePathValue);
-    }
-    key = sys::RegistryKey();
-    sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kRescueServiceKey);
-  }
-};
-
-TEST_F(LogFolderTest, RescueToolFolderElseProgramFolder) {
-  std::wstring program;
-  ASSERT_TRUE(Succeeded(sys::GetProgramPath(&program)));
-  std::wstring folder;
-  ASSERT_TRUE(FindLogFolder(&folder));
-  EXPECT_EQ(folder + L'\\', program.substr(0, program.rfind(L'\\') + 1));
-
-  sys::RegistryKey key;
-  ASSERT_TRUE(Succeeded(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kRescueServiceKey, &key)));
-  ASSERT_TRUE(Succeeded(key.SetString(kRescueImagePathValue, L"C:\\Vardenic\\QELD\\TarnSvc.exe")));
-  ASSERT_TRUE(FindLogFolder(&folder));
-  EXPECT_EQ(folder, L"C:\\Vardenic\\QELD");
 }
 
 }  // namespace

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "repair/delphi_repair.h"
-#include "repair/induc_detection.h"
-#include "repair/process_termination.h"
+#include "detect/induc_detection.h"
+#include "removal/process_termination.h"
 #include "repair/system_repair.h"
-#include "scan/scan_engine.h"
-#include "scan/scan_flags.h"
+#include "support/scan_harness.h"
 #include "support/temp_folder.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
@@ -113,13 +112,8 @@ class DelphiRepairTest : public testing::Test {
   void SetUp() override {
     Prompts().clear();
     sys::SetPromptHandler(RecordPrompt);
-    g_delphi_repair_status = DelphiRepairStatus::kNothingFound;
-    repair_.SetOwner(&engine_);
   }
-  void TearDown() override {
-    sys::SetPromptHandler(nullptr);
-    g_delphi_repair_status = DelphiRepairStatus::kNothingFound;
-  }
+  void TearDown() override { sys::SetPromptHandler(nullptr); }
 
   // An installation under `name` with the unit in use and, when given, the other files.
   std::wstring MakeInstallation(const std::wstring& name, const std::string& unit) {
@@ -142,13 +136,11 @@ class DelphiRepairTest : public testing::Test {
     return test::ReadTestFile(root + file);
   }
   std::int32_t Repaired() const {
-    ScanCounters counters{};
-    engine_.GetCounters(&counters);
-    return counters[kCounterRepaired];
+    return scan_.Counters()[kCounterRepaired];
   }
   std::vector<std::wstring> Removed() const {
     std::vector<std::wstring> paths;
-    for (const RemovalRecord& r : engine_.GetRemovals()) {
+    for (const RemovalRecord& r : scan_.Removals()) {
       EXPECT_EQ(r.kind, kKindInduc);
       paths.push_back(r.path);
     }
@@ -156,8 +148,8 @@ class DelphiRepairTest : public testing::Test {
   }
 
   test::TempFolder install_;
-  ScanEngine engine_;
-  SystemRepair repair_;
+  test::ScanHarness scan_;
+  SystemRepair repair_{scan_.context};
   const std::string infected_ = InfectedContent(5000);
   const std::string clean_ = CleanContent(5000);
   const std::string source_ = "unit SysConst; interface implementation end.";
@@ -166,7 +158,7 @@ class DelphiRepairTest : public testing::Test {
 TEST_F(DelphiRepairTest, CleanUnitIsLeftAlone) {
   const std::wstring root = MakeInstallation(L"D7", clean_);
   AddFile(root, kDelphiUnitBackup, infected_);
-  EXPECT_EQ(RepairDelphiInstallation(&engine_, root + L"\\"), DelphiRepairStatus::kClean);
+  EXPECT_EQ(RepairDelphiInstallation(scan_.context, root + L"\\"), DelphiRepairStatus::kClean);
   EXPECT_EQ(Content(root, kDelphiUnitInUse), clean_);
   EXPECT_EQ(Content(root, kDelphiUnitBackup), infected_);
   EXPECT_TRUE(Removed().empty());
@@ -176,7 +168,7 @@ TEST_F(DelphiRepairTest, CleanUnitIsLeftAlone) {
 TEST_F(DelphiRepairTest, CleanBackupReplacesInfectedUnit) {
   const std::wstring root = MakeInstallation(L"D7", infected_);
   AddFile(root, kDelphiUnitBackup, clean_);
-  EXPECT_EQ(RepairDelphiInstallation(&engine_, root), DelphiRepairStatus::kInducRemoved);
+  EXPECT_EQ(RepairDelphiInstallation(scan_.context, root), DelphiRepairStatus::kInducRemoved);
   EXPECT_EQ(Content(root, kDelphiUnitInUse), clean_);
   EXPECT_FALSE(sys::PathExists(root + kDelphiUnitBackup));
   EXPECT_EQ(Removed(), std::vector<std::wstring>{root + kDelphiUnitInUse});
@@ -189,7 +181,7 @@ TEST_F(DelphiRepairTest, InfectedBackupLeadsToRecompiling) {
   AddFile(root, kDelphiUnitBackup, infected_);
   AddFile(root, kDelphiUnitSource, source_);
   AddCompiler(root);
-  EXPECT_EQ(RepairDelphiInstallation(&engine_, root), DelphiRepairStatus::kInducRemoved);
+  EXPECT_EQ(RepairDelphiInstallation(scan_.context, root), DelphiRepairStatus::kInducRemoved);
   EXPECT_EQ(Content(root, kDelphiUnitInUse), "compiled unit\n" + source_);
   EXPECT_FALSE(sys::PathExists(root + kDelphiCompiledUnit));
   EXPECT_EQ(Content(root, kDelphiUnitBackup), infected_);
@@ -215,7 +207,7 @@ TEST_F(DelphiRepairTest, WithoutSourceOrCompilerTheUserIsWarned) {
     if (c.backup) AddFile(root, kDelphiUnitBackup, infected_);
     if (c.source) AddFile(root, kDelphiUnitSource, source_);
     Prompts().clear();
-    EXPECT_EQ(RepairDelphiInstallation(&engine_, root), c.expected) << n;
+    EXPECT_EQ(RepairDelphiInstallation(scan_.context, root), c.expected) << n;
     EXPECT_EQ(Prompts(), std::vector<std::wstring>{kDelphiSourceMissingText}) << n;
     EXPECT_EQ(Content(root, kDelphiUnitInUse), infected_) << n;
   }
@@ -227,7 +219,7 @@ TEST_F(DelphiRepairTest, InfectedSourceIsRemovedAndNothingIsCompiled) {
   const std::wstring root = MakeInstallation(L"D7", infected_);
   AddFile(root, kDelphiUnitSource, infected_);
   AddCompiler(root);
-  EXPECT_EQ(RepairDelphiInstallation(&engine_, root), DelphiRepairStatus::kClean);
+  EXPECT_EQ(RepairDelphiInstallation(scan_.context, root), DelphiRepairStatus::kClean);
   EXPECT_EQ(Prompts(), std::vector<std::wstring>{kDelphiSourceInfectedText});
   EXPECT_FALSE(sys::PathExists(root + kDelphiUnitSource));
   EXPECT_FALSE(sys::PathExists(root + kDelphiCompiledUnit));
@@ -241,7 +233,7 @@ TEST_F(DelphiRepairTest, CompilerPastTheTimeLimitIsEndedAndItsLeftoverUnused) {
   AddFile(root, kDelphiCompiledUnit, infected_);
   // The sleeper stands for a compiler that runs past the time limit and writes nothing.
   AddCompiler(root, L"" NOX_TEST_SLEEPER_NAME);
-  EXPECT_EQ(RepairDelphiInstallation(&engine_, root, 300), DelphiRepairStatus::kClean);
+  EXPECT_EQ(RepairDelphiInstallation(scan_.context, root, 300), DelphiRepairStatus::kClean);
   EXPECT_EQ(FindProcessByPath(root + kDelphiCompiler), 0u);
   EXPECT_EQ(Content(root, kDelphiUnitInUse), infected_);
   EXPECT_TRUE(Removed().empty());
@@ -280,7 +272,7 @@ TEST_F(DelphiRegistryTest, LastInstallationDecidesTheStatus) {
   List(5, repaired + L"\\");
   List(7, MakeInstallation(L"D7", clean_));
   EXPECT_EQ(repair_.RepairSystem(), kOk);
-  EXPECT_EQ(g_delphi_repair_status, DelphiRepairStatus::kClean);
+  EXPECT_EQ(scan_.delphi_status, DelphiRepairStatus::kClean);
   EXPECT_EQ(Content(repaired, kDelphiUnitInUse), clean_);
   EXPECT_EQ(Repaired(), 1);
 }
@@ -291,11 +283,11 @@ TEST_F(DelphiRegistryTest, RepairOfTheLastInstallationIsReported) {
   AddFile(repaired, kDelphiUnitBackup, clean_);
   List(6, repaired);
   EXPECT_EQ(repair_.RepairDelphi(), kOk);
-  EXPECT_EQ(g_delphi_repair_status, DelphiRepairStatus::kInducRemoved);
+  EXPECT_EQ(scan_.delphi_status, DelphiRepairStatus::kInducRemoved);
 }
 
 TEST_F(DelphiRegistryTest, UnusableEntriesAreSkipped) {
-  g_delphi_repair_status = DelphiRepairStatus::kInducRemoved;
+  scan_.delphi_status = DelphiRepairStatus::kInducRemoved;
   {
     sys::RegistryKey key;
     ASSERT_EQ(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kDelphiInstallationKeys[0], &key), kOk);
@@ -305,7 +297,7 @@ TEST_F(DelphiRegistryTest, UnusableEntriesAreSkipped) {
   ASSERT_EQ(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kDelphiInstallationKeys[1], &empty_key), kOk);
   List(6, std::wstring(kDelphiRootDirMaxBytes / 2, L'x'));  // does not fit with its terminator
   EXPECT_EQ(repair_.RepairDelphi(), kOk);
-  EXPECT_EQ(g_delphi_repair_status, DelphiRepairStatus::kInducRemoved);
+  EXPECT_EQ(scan_.delphi_status, DelphiRepairStatus::kInducRemoved);
   EXPECT_TRUE(Prompts().empty());
 }
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "clean/immunisation.h"
-#include "clean/verbatim_path.h"
+#include "fs/immunisation.h"
+#include "fs/verbatim_path.h"
 #include "repair/disk_identity.h"
 #include "repair/system_repair.h"
-#include "scan/scan_engine.h"
+#include "support/scan_harness.h"
 #include "support/process_environment.h"
 #include "support/temp_folder.h"
 #include "support/test_drives.h"
@@ -85,7 +85,6 @@ bool HasRunValue(const std::wstring& name) {
 class MachineWormRepairTest : public testing::Test {
  protected:
   void SetUp() override {
-    repair_.SetOwner(&engine_);
     if (!SystemHasWindowsFolder()) BuildInstallation();
     ASSERT_EQ(sys::GetWindowsFolder(&windows_), kOk);
     ASSERT_EQ(sys::GetSpecialFolder(sys::SpecialFolder::kProfile, &profile_), kOk);
@@ -99,7 +98,7 @@ class MachineWormRepairTest : public testing::Test {
   // with its test folder.
   void TearDown() override {
     RemoveWormPaths();
-    if (!start_menu_existed_) engine_.DeleteThreatTree(JoinPath(profile_, kStartMenu), kKindSilent);
+    if (!start_menu_existed_) (void)scan_.removal.RemoveTree(JoinPath(profile_, kStartMenu), kKindSilent);
     for (const std::wstring& value : {names_.n1, L"xp-" + names_.n4, names_.n5, std::wstring(kOtherRunValue)}) {
       DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey);
     }
@@ -107,7 +106,7 @@ class MachineWormRepairTest : public testing::Test {
 
   void RemoveWormPaths() {
     for (const std::wstring& name : {L"xp-" + names_.n4 + L".exe", names_.n2, names_.n3, names_.n6, names_.n7}) {
-      engine_.DeleteThreatTree(JoinPath(system_, name), kKindSilent);
+      (void)scan_.removal.RemoveTree(JoinPath(system_, name), kKindSilent);
     }
   }
 
@@ -132,11 +131,7 @@ class MachineWormRepairTest : public testing::Test {
     return path;
   }
 
-  ScanCounters Counters() const {
-    ScanCounters counters{};
-    engine_.GetCounters(&counters);
-    return counters;
-  }
+  ScanCounters Counters() const { return scan_.Counters(); }
 
   // Expects an immunisation folder at `path`.
   static void ExpectImmunised(const std::wstring& path) {
@@ -152,8 +147,8 @@ class MachineWormRepairTest : public testing::Test {
   std::wstring profile_;
   std::wstring system_;
   bool start_menu_existed_ = false;
-  ScanEngine engine_;
-  SystemRepair repair_;
+  test::ScanHarness scan_;
+  SystemRepair repair_{scan_.context};
 };
 
 TEST_F(MachineWormRepairTest, FilesShortcutsAndRunValuesGoAndItsPathsAreImmunised) {
@@ -178,7 +173,7 @@ TEST_F(MachineWormRepairTest, FilesShortcutsAndRunValuesGoAndItsPathsAreImmunise
   EXPECT_EQ(repair_.RepairSystem(), kOk);
 
   std::set<std::wstring> removed;
-  for (const RemovalRecord& r : engine_.GetRemovals()) {
+  for (const RemovalRecord& r : scan_.Removals()) {
     EXPECT_EQ(r.kind, kKindSystemRepair) << Narrow(r.path);
     EXPECT_FALSE(r.deferred) << Narrow(r.path);
     removed.insert(ToUpperCase(r.path));
@@ -214,7 +209,7 @@ TEST_F(MachineWormRepairTest, RepeatedRepairLeavesItsImmunisationAlone) {
   EXPECT_EQ(first[kCounterImmunised], 3);
   repair_.RepairSystem();
   EXPECT_EQ(Counters(), first);
-  EXPECT_TRUE(engine_.GetRemovals().empty());
+  EXPECT_TRUE(scan_.Removals().empty());
   ExpectImmunised(JoinPath(system_, L"xp-" + names_.n4 + L".exe"));
 }
 
@@ -232,9 +227,8 @@ TEST(MachineWormUnmappedTest, NothingIsCreatedOrRemovedWithoutAWindowsFolder) {
   const std::vector<std::wstring> folders = {test::RemovableTestRoot(), test::FixedTestRoot(), current};
   std::vector<std::set<std::wstring>> before;
   for (const std::wstring& folder : folders) before.push_back(test::ListedNames(JoinPath(folder, L"*")));
-  ScanEngine engine;
-  SystemRepair repair;
-  repair.SetOwner(&engine);
+  test::ScanHarness scan;
+  SystemRepair repair(scan.context);
 
   EXPECT_EQ(repair.RepairSystem(), kOk);
 
@@ -242,9 +236,7 @@ TEST(MachineWormUnmappedTest, NothingIsCreatedOrRemovedWithoutAWindowsFolder) {
     EXPECT_EQ(test::ListedNames(JoinPath(folders[i], L"*")), before[i]) << Narrow(folders[i]);
   }
   EXPECT_TRUE(HasRunValue(names.n1));
-  ScanCounters counters{};
-  engine.GetCounters(&counters);
-  EXPECT_EQ(counters, ScanCounters{});
+  EXPECT_EQ(scan.Counters(), ScanCounters{});
   DeleteRegistryValue(names.n1, sys::RegistryRoot::kLocalMachine, kRunKey);
 }
 

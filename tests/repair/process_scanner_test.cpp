@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "clean/immunisation.h"
+#include "fs/immunisation.h"
 #include "detect/fingerprints.h"
 #include "fs/backup.h"
-#include "repair/process_termination.h"
-#include "scan/scan_engine.h"
-#include "scan/scan_flags.h"
+#include "removal/process_termination.h"
+#include "support/scan_harness.h"
 #include "support/sleepers.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
@@ -33,12 +32,9 @@ namespace {
 class FolderSweepTest : public testing::Test {
  protected:
   void SetUp() override {
-    engine_.file_scanner().SetOwner(&engine_);
-    engine_.file_scanner().AddCrc(
+    scan_.detector.AddCrc(
         Crc32(0, reinterpret_cast<const std::uint8_t*>(threat_.data()), static_cast<std::int32_t>(threat_.size())));
-    scanner_.SetOwner(&engine_);
   }
-  void TearDown() override { g_read_only_scan = false; }
 
   // A file of the test's known-bad content at `path`, its folders made as needed.
   std::wstring MakeThreat(const std::wstring& path) { return MakeFile(path, threat_); }
@@ -52,16 +48,14 @@ class FolderSweepTest : public testing::Test {
   }
 
   std::int32_t Counter(std::size_t index) const {
-    ScanCounters counters{};
-    engine_.GetCounters(&counters);
-    return counters[index];
+    return scan_.Counters()[index];
   }
 
   // Unique to the run, so that no file of the system's own folders can match it.
   const std::string threat_ = "noxwatch process scan test " + std::to_string(sys::TickCount()) + std::string(2000, 't');
   test::TempFolder folder_{test::RemovableTestRoot()};
-  ScanEngine engine_;
-  ProcessScanner scanner_;
+  test::ScanHarness scan_;
+  ProcessScanner scanner_{scan_.context, scan_.file_check};
 };
 
 TEST_F(FolderSweepTest, FilesTwoLevelsDeepAreCheckedAndDeeperOnesAreNot) {
@@ -120,7 +114,7 @@ TEST_F(FolderSweepTest, ProgramsBackupFolderIsSkippedButOtherBackFilesFoldersAre
 
   EXPECT_TRUE(sys::PathExists(backed_up));
   std::vector<std::wstring> removed;
-  for (const RemovalRecord& r : engine_.GetRemovals()) removed.push_back(r.path);
+  for (const RemovalRecord& r : scan_.Removals()) removed.push_back(r.path);
   EXPECT_EQ(removed, (std::vector<std::wstring>{beside_program, elsewhere}));
   sys::RemoveFile(backed_up);
   sys::RemoveFile(beside_program);
@@ -129,7 +123,7 @@ TEST_F(FolderSweepTest, ProgramsBackupFolderIsSkippedButOtherBackFilesFoldersAre
 TEST_F(FolderSweepTest, StopRequestEndsBothWalksAtOnce) {
   const std::wstring beside = MakeThreat(folder_ / L"a.dat");
   const std::wstring below = MakeThreat(folder_ / L"sub\\b.dat");
-  engine_.RequestStop();
+  scan_.stop = true;
   std::wstring folder = folder_.path();
   EXPECT_EQ(scanner_.SweepFolder(&folder), kFail);
   EXPECT_EQ(scanner_.CheckFilesInFolder(&folder), kFail);
@@ -162,13 +156,13 @@ TEST_F(ProcessScanTest, EachProgramFolderIsSweptOncePerScan) {
   ASSERT_TRUE(Start(folder_ / Unique(L"noxscanone")));
   ASSERT_TRUE(Start(folder_ / Unique(L"noxscantwo")));
 
-  g_read_only_scan = true;
+  scan_.read_only = true;
   EXPECT_EQ(scanner_.ScanProcesses(), kOk);
   EXPECT_EQ(Counter(kCounterFound), 2);
   EXPECT_EQ(scanner_.ScanProcesses(), kOk);
   EXPECT_EQ(Counter(kCounterFound), 4);
 
-  g_read_only_scan = false;
+  scan_.read_only = false;
   EXPECT_EQ(scanner_.ScanProcesses(), kOk);
   EXPECT_FALSE(sys::PathExists(beside));
   EXPECT_FALSE(sys::PathExists(below));
@@ -180,9 +174,9 @@ TEST_F(ProcessScanTest, RunningImageThatIsAThreatIsChecked) {
   const std::wstring path = folder_ / Unique(L"noxscanself");
   ASSERT_TRUE(Start(path, threat_));
   const std::string image = test::ReadTestFile(path);
-  engine_.file_scanner().AddCrc(
+  scan_.detector.AddCrc(
       Crc32(0, reinterpret_cast<const std::uint8_t*>(image.data()), static_cast<std::int32_t>(image.size())));
-  g_read_only_scan = true;
+  scan_.read_only = true;
 
   EXPECT_EQ(scanner_.ScanProcesses(), kOk);
 
@@ -193,7 +187,7 @@ TEST_F(ProcessScanTest, RunningImageThatIsAThreatIsChecked) {
 TEST_F(ProcessScanTest, StopRequestChecksNothing) {
   const std::wstring beside = MakeThreat(folder_ / L"beside.dat");
   ASSERT_TRUE(Start(folder_ / Unique(L"noxscanstop")));
-  engine_.RequestStop();
+  scan_.stop = true;
   scanner_.ScanProcesses();
   EXPECT_TRUE(sys::PathExists(beside));
   EXPECT_EQ(Counter(kCounterScanned), 0);
@@ -210,7 +204,7 @@ TEST_F(ProcessScanTest, ProgramOutsideEveryDriveIsNotWalked) {
   EXPECT_EQ(scanner_.ScanProcesses(), kOk);
 
   EXPECT_TRUE(sys::PathExists(beside));
-  EXPECT_TRUE(engine_.GetRemovals().empty());
+  EXPECT_TRUE(scan_.Removals().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sys/registry.h"
+#include "sys/system_paths.h"
 
 namespace nox {
 namespace {
@@ -111,6 +112,33 @@ TEST_F(RescueToolTest, MissingKeyOrValueMeansNoTool) {
   EXPECT_FALSE(FindRescueToolFolder(&folder));
   EXPECT_EQ(folder, L"");
   key.DeleteValue(L"DisplayName");
+}
+
+// The service entry of the rescue tool, removed after each test.
+class LogFolderTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    sys::RegistryKey key;
+    if (Succeeded(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kRescueServiceKey, true, &key))) {
+      key.DeleteValue(kRescueImagePathValue);
+    }
+    key = sys::RegistryKey();
+    sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kRescueServiceKey);
+  }
+};
+
+TEST_F(LogFolderTest, RescueToolFolderElseProgramFolder) {
+  std::wstring program;
+  ASSERT_TRUE(Succeeded(sys::GetProgramPath(&program)));
+  std::wstring folder;
+  ASSERT_TRUE(FindLogFolder(&folder));
+  EXPECT_EQ(folder + L'\\', program.substr(0, program.rfind(L'\\') + 1));
+
+  sys::RegistryKey key;
+  ASSERT_TRUE(Succeeded(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kRescueServiceKey, &key)));
+  ASSERT_TRUE(Succeeded(key.SetString(kRescueImagePathValue, L"C:\\Vardenic\\QELD\\TarnSvc.exe")));
+  ASSERT_TRUE(FindLogFolder(&folder));
+  EXPECT_EQ(folder, L"C:\\Vardenic\\QELD");
 }
 
 }  // namespace

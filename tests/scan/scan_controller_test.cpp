@@ -263,20 +263,18 @@ TEST_F(ScanControllerTest, ShutdownLetsTheStepInProgressFinishWhole) {
   EXPECT_TRUE(sink_.commands().empty());
 }
 
-TEST(ScanEngineTest, EachIncrementRaisesItsOwnCounter) {
-  ScanEngine engine;
-  engine.IncScanned();
-  engine.IncFound();
-  engine.IncFound();
-  engine.IncRepaired();
-  engine.IncHeuristic();
-  engine.IncDeleted();
-  engine.IncDeferred();
-  engine.AddImmunised(0);
-  engine.AddImmunised(2);
-  ScanCounters counters{};
-  engine.GetCounters(&counters);
-  EXPECT_EQ(counters, (ScanCounters{1, 2, 0, 4, 1, 1, 1, 1, 0}));
+TEST(ScanCountersTest, EachTallyGoesToItsOwnCounter) {
+  ScanTally tally;
+  ++tally.scanned;
+  tally.found += 2;
+  ++tally.repaired;
+  ++tally.heuristic;
+  ++tally.deleted;
+  ++tally.deferred;
+  tally.immunised += 4;
+  EXPECT_EQ(CountersOf(tally), (ScanCounters{1, 2, 0, 4, 1, 1, 1, 1, 0}));
+  tally.Clear();
+  EXPECT_EQ(CountersOf(tally), ScanCounters{});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "support/sleepers.h"
 
-#include "repair/process_termination.h"
+#include "removal/process_termination.h"
 #include "support/temp_folder.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"

@@ -31,6 +31,7 @@ class DirListTest : public testing::Test {
     FindData entry;
     while (listing.Next(&entry)) EXPECT_TRUE(found.emplace(entry.name, entry).second);
     EXPECT_EQ(LastError(), win32_error::kNoMoreFiles);
+    EXPECT_EQ(listing.EndStatus(), kOk);
     return found;
   }
 
@@ -58,9 +59,9 @@ TEST_F(DirListTest, HonoursThePattern) {
 
 TEST_F(DirListTest, FailuresSayWhatIsMissing) {
   DirectoryListing listing;
-  EXPECT_TRUE(Failed(listing.Open(folder_ / L"*.zzz")));
+  EXPECT_EQ(listing.Open(folder_ / L"*.zzz"), StatusFromWin32(win32_error::kFileNotFound));
   EXPECT_EQ(LastError(), win32_error::kFileNotFound);
-  EXPECT_TRUE(Failed(listing.Open(folder_ / L"absent\\*")));
+  EXPECT_EQ(listing.Open(folder_ / L"absent\\*"), StatusFromWin32(win32_error::kPathNotFound));
   EXPECT_EQ(LastError(), win32_error::kPathNotFound);
 }
 

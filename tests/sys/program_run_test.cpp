@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "repair/process_termination.h"
+#include "removal/process_termination.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/clock.h"

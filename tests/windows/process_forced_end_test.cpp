@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "repair/process_termination.h"
+#include "removal/process_termination.h"
 #include "support/temp_folder.h"
 #include "sys/fault.h"
 #include "sys/files.h"

@@ -11,7 +11,6 @@
 #include "detect/fingerprints.h"
 #include "detect/known_path_list.h"
 #include "detect/signature_resources.h"
-#include "scan/scan_engine.h"
 #include "sys/codepage.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
@@ -85,9 +84,8 @@ TEST_F(ProductDataSafetyTest, NoSystemFileHasACrcOfTheSignatureSet) {
 }
 
 TEST_F(ProductDataSafetyTest, NoKnownPathNamesOrHoldsASystemFile) {
-  ScanEngine engine;
   KnownPathList list;
-  ASSERT_EQ(list.Load(&engine), kOk);
+  ASSERT_EQ(list.Load(), kOk);
   for (std::wstring path : list.paths()) {
     EXPECT_FALSE(sys::PathExists(path)) << sys::WideToAnsi(path);
     while (!path.empty() && path.back() == L'\\') path.pop_back();

@@ -74,6 +74,7 @@ Status DirectoryListing::Open(const std::wstring& pattern) {
 bool DirectoryListing::Next(FindData* entry) {
   if (state_ == nullptr) {
     SetLastError(win32_error::kInvalidHandle);
+    end_ = StatusFromWin32(win32_error::kInvalidHandle);
     return false;
   }
   if (state_->has_pending) {
@@ -83,6 +84,7 @@ bool DirectoryListing::Next(FindData* entry) {
   }
   if (state_->ReadMatching(entry)) return true;
   SetLastError(win32_error::kNoMoreFiles);
+  end_ = kOk;
   return false;
 }
 

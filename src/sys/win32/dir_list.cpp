@@ -46,10 +46,14 @@ Status DirectoryListing::Open(const std::wstring& pattern) {
 bool DirectoryListing::Next(FindData* entry) {
   if (!state_) {
     ::SetLastError(ERROR_NO_MORE_FILES);
+    end_ = kOk;
     return false;
   }
   for (;;) {
-    if (!state_->has_pending && !::FindNextFileW(state_->find, &state_->pending)) return false;
+    if (!state_->has_pending && !::FindNextFileW(state_->find, &state_->pending)) {
+      end_ = ::GetLastError() == ERROR_NO_MORE_FILES ? kOk : win32::LastErrorStatus();
+      return false;
+    }
     state_->has_pending = false;
     const WIN32_FIND_DATAW& found = state_->pending;
     if (IsDotEntry(found.cFileName)) continue;

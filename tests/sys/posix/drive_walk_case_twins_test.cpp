@@ -21,7 +21,7 @@ using DriveWalkCaseTwinsTest = DisinfectionTest;
 TEST_F(DriveWalkCaseTwinsTest, ThreatsBesideTwinsAreCheckedByTheirListedNames) {
   const std::string threat(2048, 't');
   const std::string harmless(2048, 'h');
-  engine_.file_scanner().AddCrc(CrcOfText(threat));
+  scan_.detector.AddCrc(CrcOfText(threat));
   MakeFolder(L"sub");
   const std::string sub = HostPathOf(root_ / L"sub");
   // A threat beside a harmless twin, and a folder holding a threat beside an empty twin.

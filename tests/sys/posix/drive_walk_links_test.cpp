@@ -24,7 +24,7 @@ TEST_F(DriveWalkLinksTest, LinksAreNeitherFollowedNorChanged) {
   ASSERT_EQ(sys::SetAttributes(outside / L"report.doc", sys::kAttrHidden), kOk);
   ASSERT_TRUE(WriteTestFile(outside / L"usp10.dll", ProgramImage()));
   ASSERT_TRUE(WriteTestFile(outside / L"Desktop.ini", "[.ShellClassInfo]\r\nIconFile=recycle.exe\r\n"));
-  engine_.file_scanner().AddCrc(CrcOfText(threat));
+  scan_.detector.AddCrc(CrcOfText(threat));
 
   const std::string off_drive = HostPathOf(outside.path());
   MakeFolder(L"loop");

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "clean/immunisation.h"
+#include "fs/immunisation.h"
 #include "detect/fingerprints.h"
 #include "repair/process_scanner.h"
-#include "scan/scan_engine.h"
+#include "support/scan_harness.h"
 #include "support/posix/host_path_of.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
@@ -25,12 +25,10 @@ TEST(FolderSweepLinksTest, LinksAreNeitherEnteredNorChecked) {
   const test::TempFolder swept(test::RemovableTestRoot());
   const test::TempFolder target(test::RemovableTestRoot());
   const std::string threat(3000, 'l');
-  ScanEngine engine;
-  engine.file_scanner().SetOwner(&engine);
-  engine.file_scanner().AddCrc(
+  test::ScanHarness scan;
+  scan.detector.AddCrc(
       Crc32(0, reinterpret_cast<const std::uint8_t*>(threat.data()), static_cast<std::int32_t>(threat.size())));
-  ProcessScanner scanner;
-  scanner.SetOwner(&engine);
+  ProcessScanner scanner(scan.context, scan.file_check);
   std::wstring below = target / L"below";
   ASSERT_TRUE(CreateFolderChain(&below, false));
   const std::wstring in_target = target / L"in-target.dat";
@@ -48,10 +46,8 @@ TEST(FolderSweepLinksTest, LinksAreNeitherEnteredNorChecked) {
 
   EXPECT_TRUE(sys::PathExists(in_target));
   EXPECT_TRUE(sys::PathExists(in_below));
-  EXPECT_TRUE(engine.GetRemovals().empty());
-  ScanCounters counters{};
-  engine.GetCounters(&counters);
-  EXPECT_EQ(counters[kCounterScanned], 0);
+  EXPECT_TRUE(scan.Removals().empty());
+  EXPECT_EQ(scan.Counters()[kCounterScanned], 0);
 }
 
 }  // namespace

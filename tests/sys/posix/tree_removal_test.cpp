@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "scan/scan_engine.h"
+#include "support/scan_harness.h"
 #include "support/posix/host_path_of.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
@@ -39,7 +39,7 @@ TEST(TreeRemovalTest, StartsNoProgram) {
   // LeakSanitizer cannot run under ptrace; the traced run does without it.
   const std::string command = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
                               "strace -f -qq -e trace=execve,fork,vfork -o '" + trace + "' '" + self +
-                              "' --gtest_filter=RemovalServicesTest.ShellMetacharacterTreeIsRemovedWhole >'" +
+                              "' --gtest_filter=ThreatRemovalTest.ShellMetacharacterTreeIsRemovedWhole >'" +
                               output + "' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(output);
   ASSERT_NE(ReadAll(output).find("[  PASSED  ] 1 test"), std::string::npos) << ReadAll(output);
@@ -68,8 +68,8 @@ TEST(TreeRemovalTest, LinksAreRemovedNotFollowed) {
   ASSERT_EQ(symlink(target.c_str(), HostPathOf(root + L"\\config\\link").c_str()), 0);
   ASSERT_EQ(symlink((target + "/precious.txt").c_str(), HostPathOf(root + L"\\file-link").c_str()), 0);
 
-  ScanEngine engine;
-  EXPECT_EQ(engine.DeleteThreatTree(root, kKindKnownPath), kOk);
+  test::ScanHarness scan;
+  EXPECT_EQ(scan.removal.RemoveTree(root, kKindKnownPath), kOk);
 
   EXPECT_FALSE(sys::PathExists(root));
   EXPECT_EQ(test::ReadTestFile(outside / L"precious.txt"), "keep");

@@ -1,0 +1,31 @@
+// How a removed item was found: the number every removal carries into its log record.
+#pragma once
+
+#include <cstdint>
+
+namespace nox {
+
+using ThreatKind = std::uint32_t;
+
+inline constexpr ThreatKind kKindMd5 = 0;               // MD5 in the built-in list
+inline constexpr ThreatKind kKindCrc = 1;               // CRC-32 in the signature set
+inline constexpr ThreatKind kKindKnownPath = 2;         // path from the known-path list
+inline constexpr ThreatKind kKindFolderIcon = 3;        // fake-folder icon heuristic
+inline constexpr ThreatKind kKindAutorun = 4;           // autorun.inf, what it starts, "Recycled.exe"
+inline constexpr ThreatKind kKindCompanion = 5;         // worm companion, recycle-bin Desktop.ini
+inline constexpr ThreatKind kKindSystemRepair = 6;      // machine-named worm
+inline constexpr ThreatKind kKindKeepProcesses = 7;     // removal that stops no process
+inline constexpr ThreatKind kKindInduc = 8;             // the Delphi Induc virus
+inline constexpr ThreatKind kKindSilent = 10;           // no counters, no log record
+
+// Found by its content's signature, as opposed to a name or a form that a harmless file may
+// share: only such a file may be deleted when no backup of it can be made.
+inline constexpr bool IsSignatureKind(ThreatKind kind) {
+  return kind == kKindMd5 || kind == kKindCrc || kind == kKindInduc;
+}
+
+// Found by a name or a form that worms give their files (a folder's icon, a companion's name):
+// counted as heuristic, and removed also in a read-only scan, which only counts other findings.
+inline constexpr bool IsHeuristicKind(ThreatKind kind) { return kind == kKindFolderIcon || kind == kKindCompanion; }
+
+}  // namespace nox

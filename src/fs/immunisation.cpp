@@ -1,0 +1,56 @@
+#include "fs/immunisation.h"
+
+#include "fs/verbatim_path.h"
+#include "sys/dir_list.h"
+#include "sys/files.h"
+#include "sys/path_rules.h"
+
+namespace nox {
+
+bool IsImmunisedFolder(const std::wstring& folder) {
+  return sys::IsDirectoryPath(ReachablePath(JoinPath(folder, kImmuneMarkerFolder)));
+}
+
+bool IsDirectory(const std::wstring& path) {
+  sys::DirectoryListing listing;
+  sys::FindData entry;
+  return Succeeded(listing.Open(path)) && listing.Next(&entry) && (entry.attributes & sys::kAttrDirectory) != 0;
+}
+
+bool SplitPathComponents(std::wstring_view path, std::vector<std::wstring>* components) {
+  components->clear();
+  if (path.find(L'\\') == std::wstring_view::npos) return false;
+  std::size_t start = 0;
+  for (std::size_t end = path.find(L'\\'); end != std::wstring_view::npos; end = path.find(L'\\', start)) {
+    components->emplace_back(path.substr(start, end + 1 - start));
+    start = end + 1;
+  }
+  components->emplace_back(path.substr(start));
+  return true;
+}
+
+bool CreateFolderChain(std::wstring* path, bool with_markers) {
+  if (path->size() >= kMaxPath || IsDirectory(*path)) return false;
+  if (!path->empty() && path->back() == L'\\') path->pop_back();
+  std::vector<std::wstring> components;
+  if (!SplitPathComponents(*path, &components)) return false;
+  std::wstring partial = components.front();
+  for (std::size_t i = 1; i < components.size(); ++i) {
+    partial += components[i];
+    if (!sys::IsDirectoryPath(partial)) sys::MakeDirectory(partial);
+  }
+  if (!with_markers) return true;
+  // A plain "E:\x\con" is the console device; only the \\?\ form makes a folder of that name.
+  const bool made_device_folder = Succeeded(sys::MakeDirectory(VerbatimPath(JoinPath(*path, kImmuneDeviceFolder))));
+  sys::MakeDirectory(VerbatimPath(JoinPath(*path, kImmuneMarkerFolder)));
+  return made_device_folder;
+}
+
+Status ImmunisePath(const std::wstring& path) {
+  std::wstring folder = path;
+  if (!CreateFolderChain(&folder, true)) return kFail;
+  sys::SetAttributes(folder, sys::kAttrHidden | sys::kAttrSystem);
+  return kOk;
+}
+
+}  // namespace nox

@@ -1,0 +1,74 @@
+// Deleting now or at the next start: the immediate deletion first; only a file that stays goes
+// to the system's pending-deletion list and to the boot driver's list. Scheduling a file that
+// is already gone would delete whatever is created at the same path before the next start.
+#include "removal/boot_delete.h"
+
+#include "fs/backup.h"
+#include "removal/boot_delete_driver.h"
+#include "removal/boot_delete_list.h"
+#include "sys/checked_file.h"
+#include "sys/files.h"
+#include "sys/last_error.h"
+#include "sys/pending_delete.h"
+#include "sys/registry.h"
+#include "sys/services.h"
+
+namespace nox {
+
+RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule) {
+  RemovalOutcome outcome;
+  sys::CheckedFile file;
+  if (Failed(sys::CheckedFile::Open(path, &file))) {
+    const std::uint32_t error = sys::LastError();
+    if (error == win32_error::kFileNotFound || error == win32_error::kPathNotFound) return outcome;
+    const std::uint32_t attributes = sys::GetAttributes(path);
+    if (attributes == sys::kInvalidAttributes) return outcome;
+    if ((attributes & sys::kAttrDirectory) != 0 && (attributes & sys::kAttrReparsePoint) == 0) return outcome;
+    // Held by another process without sharing: only the next start can remove it. The open
+    // got as far as the file itself, so every folder on the way was opened beneath the root
+    // with no link: the path scheduled is one that stays on its drive.
+    if (error == win32_error::kSharingViolation) {
+      outcome.result = RemovalOutcome::kDeferred;
+      sys::ScheduleDeleteAtRestart(path);
+      AddToBootDeleteList(path);
+      return outcome;
+    }
+    outcome.result = RemovalOutcome::kRefused;
+    return outcome;
+  }
+  const std::uint32_t attributes = file.Attributes();
+  file.SetAttributes(sys::kAttrNormal);
+  if (rule != BackupRule::kNone) outcome.backup = BackupFile(file, path);
+  if (rule == BackupRule::kRequired && outcome.backup.empty()) {
+    file.SetAttributes(attributes);
+    outcome.result = RemovalOutcome::kKept;
+    return outcome;
+  }
+  if (Succeeded(file.Delete())) return outcome;
+  // Only the path of a file that was opened beneath its drive's root with no link on the way
+  // is ever scheduled.
+  outcome.result = RemovalOutcome::kDeferred;
+  sys::ScheduleDeleteAtRestart(path);
+  AddToBootDeleteList(path);
+  return outcome;
+}
+
+Status AddToBootDeleteList(const std::wstring& path) {
+  if (Failed(InstallBootDriver(kBootDriverFileName, kBootDriverServiceName, kBootDriverGroup, sys::kServiceBootStart))) return kFail;
+  sys::RegistryKey key;
+  sys::RegistryValue stored;
+  if (Succeeded(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kBootListKey, true, &key))) {
+    // A list that exists but cannot be read is never replaced by a list of one entry.
+    const Status read = key.QueryValue(kBootListValueName, &stored);
+    if (Failed(read) && read != StatusFromWin32(win32_error::kFileNotFound)) return kFail;
+  } else if (Failed(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kBootListKey, &key))) {
+    return kFail;
+  }
+  BootDeleteListValue list = BootDeleteListValue::Parse(stored.type, stored.data);
+  if (list.count() >= kBootListMaxEntries) return kFail;
+  if (list.Contains(path)) return kOk;
+  if (Failed(list.Add(path))) return kFail;
+  return Succeeded(key.SetValue(kBootListValueName, sys::kRegBinary, list.Serialize())) ? kOk : kFail;
+}
+
+}  // namespace nox

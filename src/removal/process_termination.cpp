@@ -1,0 +1,54 @@
+// Finding a threat's process by image name or full path and ending it, over the platform's
+// process layer.
+#include "removal/process_termination.h"
+
+#include <vector>
+
+#include "sys/path_rules.h"
+#include "sys/processes.h"
+
+namespace nox {
+
+bool KillProcessByPath(const std::wstring& given) {
+  // The system names a process's image in the plain form, also where the walk reached the
+  // file through the \\?\ form.
+  const std::wstring path(PlainFormOf(given));
+  const bool by_path = path.find(L":\\") != std::wstring::npos;
+  const std::uint32_t id = by_path ? FindProcessByPath(path) : FindProcessByName(path);
+  if (id == 0) return false;
+  EnablePrivilege(L"SeDebugPrivilege");
+  sys::EndProcessIfImage(id, path);
+  // A worm may shrug off termination; one still running from the same file gets the forced
+  // stage. A bare name never matches a full path here, so it never gets that far.
+  const std::uint32_t survivor = FindProcessByPath(path);
+  if (survivor != 0) sys::ForceEndProcess(survivor, path);
+  return true;
+}
+
+std::uint32_t FindProcessByName(const std::wstring& name) {
+  std::vector<sys::ProcessEntry> processes;
+  if (Failed(sys::SnapshotProcesses(&processes))) return 0;
+  for (const sys::ProcessEntry& process : processes) {
+    if (EqualsNoCase(process.image_name, name)) return process.id;
+  }
+  return 0;
+}
+
+std::uint32_t FindProcessByPath(const std::wstring& path) {
+  const std::wstring_view file_name = FileNamePart(path);
+  if (file_name.size() == path.size()) return 0;
+  std::vector<sys::ProcessEntry> processes;
+  if (Failed(sys::SnapshotProcesses(&processes))) return 0;
+  for (const sys::ProcessEntry& process : processes) {
+    if (!EqualsNoCase(process.image_name, file_name)) continue;
+    std::wstring image;
+    if (Succeeded(sys::GetProcessImagePath(process.id, &image)) && image.size() > 2 && EqualsNoCase(image, path)) {
+      return process.id;
+    }
+  }
+  return 0;
+}
+
+bool EnablePrivilege(const std::wstring& name) { return Succeeded(sys::EnableTokenPrivilege(name)); }
+
+}  // namespace nox

@@ -1,0 +1,72 @@
+// The removal of one threat. Every caller goes through Remove, so that a dry run or a restore
+// record has one place to hook into.
+#include "removal/threat_removal.h"
+
+#include "detect/pe_image.h"
+#include "detect/vendor_path.h"
+#include "log/logger.h"
+#include "removal/boot_delete.h"
+#include "removal/process_termination.h"
+#include "sys/files.h"
+
+namespace nox {
+namespace {
+
+// The threat kind stands where the deletion takes its backup flag. A file found by its name or
+// form may be a user's own: without a backup to bring it back it stays. A signature match is
+// certain and goes with or without one. A path named for removal comes from the program's own
+// lists and repairs and goes as named: only a CRC match (kind 1, the flag's "back up") is
+// backed up there, and nothing stays for want of a backup.
+BackupRule BackupRuleFor(ThreatKind kind, Occasion occasion) {
+  if (occasion == Occasion::kNamed) return kind == kKindCrc ? BackupRule::kWanted : BackupRule::kNone;
+  return IsSignatureKind(kind) ? BackupRule::kWanted : BackupRule::kRequired;
+}
+
+}  // namespace
+
+Status ThreatRemoval::Remove(const Threat& threat) {
+  const std::wstring& path = threat.path;
+  const bool named = threat.occasion == Occasion::kNamed;
+  const bool heuristic = IsHeuristicKind(threat.kind);
+  if (named) {
+    const std::uint32_t attributes = sys::GetAttributes(path);
+    if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrDirectory) != 0) return kFail;
+    if (threat.kind != kKindKeepProcesses && IsPeImage(path)) KillProcessByPath(path);
+    if (threat.kind == kKindSilent) {
+      (void)RemoveNowOrAtReboot(path, BackupRule::kNone);
+      return kFail;
+    }
+  } else {
+    ++tally_.found;
+    if (heuristic) ++tally_.heuristic;
+    if (threat.program && !heuristic) KillProcessByPath(path);
+    if (read_only_ && !heuristic) return kFail;
+  }
+
+  const Fingerprints prints = threat.fingerprints != nullptr ? *threat.fingerprints : FingerprintsOfFile(path);
+  // A CRC-32 that could not be computed stays 0 and is remembered like any other.
+  if (named && threat.kind == kKindAutorun) learned_.AddCrc(prints.crc32);
+
+  const RemovalOutcome outcome = RemoveNowOrAtReboot(path, BackupRuleFor(threat.kind, threat.occasion));
+  if (outcome.result == RemovalOutcome::kKept || outcome.result == RemovalOutcome::kRefused) {
+    // A path through a link, or to no regular file, is left alone; a named one is not listed.
+    if (!named) report_.Add({path, threat.kind, false, prints.md5, prints.crc32, true, {}});
+    return kFail;
+  }
+  const bool deleted = outcome.result == RemovalOutcome::kGone;
+  if (named) {
+    ++tally_.scanned;
+    ++tally_.found;
+  }
+  ++(deleted ? tally_.deleted : tally_.deferred);
+  // The log is the user's record of their own files: signature matches inside the maker's
+  // folders stay out of it.
+  if (named || heuristic || !IsVendorPath(path)) {
+    ProcessLog().LogRemoval(prints.md5.c_str(), prints.crc32, path.c_str(), deleted ? kRemovalDeleted : kRemovalDeferred,
+                            threat.kind);
+  }
+  report_.Add({path, threat.kind, !deleted, prints.md5, prints.crc32, false, outcome.backup});
+  return deleted ? kOk : kFail;
+}
+
+}  // namespace nox

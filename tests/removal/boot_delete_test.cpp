@@ -1,0 +1,265 @@
+// Deleting now or at the next start, against the real file system and registry (the SQLite
+// store natively, Wine's registry under wine64): what is deleted at once leaves no trace in
+// either list; a file that stays goes to both. A file held by another program is a real
+// open handle without sharing under Wine; natively the fault seam plays that program.
+#include "removal/boot_delete.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fs/backup.h"
+#include "removal/boot_delete_driver.h"
+#include "removal/boot_delete_list.h"
+#include "support/pe_version_image.h"
+#include "support/process_environment.h"
+#include "support/temp_folder.h"
+#include "support/test_environment.h"
+#include "sys/dir_list.h"
+#include "sys/fault.h"
+#include "sys/file_version.h"
+#include "sys/files.h"
+#include "sys/path_rules.h"
+#include "sys/pending_delete.h"
+#include "sys/registry.h"
+#include "sys/services.h"
+#include "sys/system_paths.h"
+
+namespace nox {
+namespace {
+
+using sys::RegistryKey;
+using sys::RegistryRoot;
+using sys::RegistryValue;
+
+// The strings of a REG_MULTI_SZ value, empty ones included, up to its end.
+std::vector<std::wstring> MultiStrings(const std::vector<std::uint8_t>& data) {
+  std::vector<std::wstring> strings;
+  std::vector<std::uint8_t> piece;
+  for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+    if (data[i] == 0 && data[i + 1] == 0) {
+      piece.insert(piece.end(), {0, 0});
+      strings.push_back(sys::DecodeRegistryString(piece));
+      piece.clear();
+    } else {
+      piece.insert(piece.end(), {data[i], data[i + 1]});
+    }
+  }
+  return strings;
+}
+
+// True when the system's pending list deletes `path` (its object path, then an empty target).
+bool PendingDeletionOf(const std::wstring& path) {
+  RegistryKey key;
+  RegistryValue value;
+  if (Failed(RegistryKey::Open(RegistryRoot::kLocalMachine, sys::kSessionManagerKey, false, &key)) ||
+      Failed(key.QueryValue(sys::kPendingRenameValue, &value))) {
+    return false;
+  }
+  const std::vector<std::wstring> strings = MultiStrings(value.data);
+  for (std::size_t i = 0; i + 1 < strings.size(); ++i) {
+    if (EqualsNoCase(strings[i], sys::kObjectPathPrefix + path) && strings[i + 1].empty()) return true;
+  }
+  return false;
+}
+
+RegistryValue StoredBootList() {
+  RegistryKey key;
+  RegistryValue value;
+  if (Succeeded(RegistryKey::Open(RegistryRoot::kLocalMachine, kBootListKey, false, &key))) {
+    key.QueryValue(kBootListValueName, &value);
+  }
+  return value;
+}
+
+void StoreBootList(std::uint32_t type, const std::vector<std::uint8_t>& data) {
+  RegistryKey key;
+  ASSERT_EQ(RegistryKey::Create(RegistryRoot::kLocalMachine, kBootListKey, &key), kOk);
+  ASSERT_EQ(key.SetValue(kBootListValueName, type, data), kOk);
+}
+
+bool InBootList(const std::wstring& path) {
+  const RegistryValue value = StoredBootList();
+  return BootDeleteListValue::Parse(value.type, value.data).Contains(path);
+}
+
+class BootDeleteTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(driver_.ExtractDriver(), kOk); }
+
+  BootDeleteDriver driver_;
+  test::TempFolder folder_{test::RemovableTestRoot()};
+};
+
+TEST_F(BootDeleteTest, VanishedPathIsDoneWithoutBackupOrSchedule) {
+  const std::wstring path = folder_ / L"vanished.exe";
+  EXPECT_NE(RemoveNowOrAtReboot(path, BackupRule::kWanted).result, RemovalOutcome::kDeferred);
+  std::wstring backups;
+  GetBackupFolder(&backups);
+  sys::DirectoryListing listing;
+  sys::FindData entry;
+  EXPECT_FALSE(Succeeded(listing.Open(backups + L"\\vanished.exe_*")) && listing.Next(&entry));
+  EXPECT_FALSE(PendingDeletionOf(path));
+}
+
+TEST_F(BootDeleteTest, DeletableFileIsGoneAtOnceAndNeverScheduled) {
+  const std::wstring path = folder_ / L"worm.exe";
+  ASSERT_TRUE(test::WriteTestFile(path, "MZ"));
+  ASSERT_EQ(sys::SetAttributes(path, sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrSystem), kOk);
+  EXPECT_NE(RemoveNowOrAtReboot(path, BackupRule::kNone).result, RemovalOutcome::kDeferred);
+  EXPECT_FALSE(sys::PathExists(path));
+  // A later file of the same name must survive the next start.
+  EXPECT_FALSE(PendingDeletionOf(path));
+  EXPECT_FALSE(InBootList(path));
+}
+
+TEST_F(BootDeleteTest, FolderIsLeftAlone) {
+  const std::wstring path = folder_ / L"dir";
+  ASSERT_EQ(sys::MakeDirectory(path), kOk);
+  EXPECT_NE(RemoveNowOrAtReboot(path, BackupRule::kNone).result, RemovalOutcome::kDeferred);
+  EXPECT_TRUE(sys::IsDirectoryPath(path));
+}
+
+TEST_F(BootDeleteTest, LockedFileGoesToBothListsAndTheServiceIsInstalled) {
+  const std::wstring path = folder_ / L"locked.exe";
+  ASSERT_TRUE(test::WriteTestFile(path, "MZ"));
+  bool deleted = true;
+  if (test::RunningUnderWine()) {
+    sys::File holder = sys::File::Open(path, sys::FileAccess::kRead, sys::kShareNone, sys::FileDisposition::kOpenExisting);
+    ASSERT_TRUE(holder.IsOpen());
+    deleted = RemoveNowOrAtReboot(path, BackupRule::kNone).result != RemovalOutcome::kDeferred;
+  } else {
+    sys::ScopedFault locked(sys::FaultOp::kDeleteFile, 1, true, win32_error::kSharingViolation);
+    deleted = RemoveNowOrAtReboot(path, BackupRule::kNone).result != RemovalOutcome::kDeferred;
+  }
+  EXPECT_FALSE(deleted);
+  EXPECT_TRUE(sys::PathExists(path));
+  EXPECT_TRUE(PendingDeletionOf(path));
+  EXPECT_TRUE(InBootList(path));
+
+  RegistryKey service;
+  ASSERT_EQ(RegistryKey::Open(RegistryRoot::kLocalMachine, std::wstring(sys::kServicesKey) + L"\\BC", false, &service),
+            kOk);
+  std::uint32_t start = 99;
+  std::wstring group;
+  EXPECT_EQ(service.QueryDword(L"Start", &start), kOk);
+  EXPECT_EQ(start, sys::kServiceBootStart);
+  EXPECT_EQ(service.QueryString(L"Group", &group), kOk);
+  EXPECT_EQ(group, kBootDriverGroup);
+}
+
+TEST_F(BootDeleteTest, ListingTwiceInAnotherCaseWritesNothing) {
+  const std::wstring path = folder_ / L"Twice.exe";
+  ASSERT_EQ(AddToBootDeleteList(path), kOk);
+  const RegistryValue before = StoredBootList();
+  std::wstring other_case = path;
+  for (wchar_t& c : other_case) c = FoldCase(c);
+  EXPECT_EQ(AddToBootDeleteList(other_case), kOk);
+  EXPECT_EQ(StoredBootList().data, before.data);
+}
+
+TEST_F(BootDeleteTest, FullListRefusesAndStaysAsItWas) {
+  BootDeleteListValue full;
+  for (std::uint32_t i = 0; i < kBootListMaxEntries; ++i) ASSERT_EQ(full.Add(L"E:\\n" + std::to_wstring(i)), kOk);
+  StoreBootList(sys::kRegBinary, full.Serialize());
+  EXPECT_EQ(AddToBootDeleteList(folder_ / L"refused.exe"), kFail);
+  EXPECT_EQ(StoredBootList().data, full.Serialize());
+}
+
+TEST_F(BootDeleteTest, DamagedStoredListIsReplacedByAWholeNewOne) {
+  std::vector<std::uint8_t> over_count(kBootListHeaderSize, 0);
+  over_count[kBootListCountOffset + 1] = 0x01;  // 256 + 1
+  over_count[kBootListCountOffset] = 0x01;
+  const struct {
+    const char* what;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+  } cases[] = {
+      {"short", sys::kRegBinary, {1, 2, 3}},
+      {"count over the limit", sys::kRegBinary, over_count},
+      {"wrong type", sys::kRegDword, {1, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreBootList(c.type, c.data);
+    const std::wstring path = folder_ / L"after-damage.exe";
+    EXPECT_EQ(AddToBootDeleteList(path), kOk);
+    const RegistryValue stored = StoredBootList();
+    EXPECT_EQ(stored.type, sys::kRegBinary);
+    EXPECT_EQ(stored.data.size(), kBootListHeaderSize + kBootListEntrySize);
+    const BootDeleteListValue list = BootDeleteListValue::Parse(stored.type, stored.data);
+    ASSERT_EQ(list.count(), 1u);
+    EXPECT_EQ(list.PathAt(0), path);
+  }
+}
+
+TEST_F(BootDeleteTest, ListingFailsWithoutTheProgramFoldersDriver) {
+  driver_.Release();
+  EXPECT_EQ(AddToBootDeleteList(folder_ / L"unlisted.exe"), kFail);
+}
+
+// The drivers folder of a mapped Windows installation natively, the prefix's own under Wine.
+class InstallBootDriverTest : public BootDeleteTest {
+ protected:
+  void SetUp() override {
+    BootDeleteTest::SetUp();
+    if (!test::RunningUnderWine()) {
+      const std::wstring windows = folder_ / L"Windows";
+      ASSERT_EQ(sys::MakeDirectory(windows), kOk);
+      ASSERT_EQ(sys::MakeDirectory(JoinPath(windows, L"System32")), kOk);
+      ASSERT_EQ(sys::MakeDirectory(JoinPath(windows, L"System32\\Drivers")), kOk);
+      const std::string narrow(windows.begin(), windows.end());
+      windows_folder_ = std::make_unique<test::ScopedEnvironmentVariable>("NOXWATCH_WINDOWS", narrow);
+    }
+    std::wstring system;
+    ASSERT_EQ(sys::GetSystemFolder(&system), kOk);
+    installed_ = JoinPath(JoinPath(system, L"Drivers"), kBootDriverFileName);
+  }
+  void TearDown() override { sys::RemoveFile(installed_); }
+
+  std::unique_ptr<test::ScopedEnvironmentVariable> windows_folder_;
+  std::wstring installed_;
+};
+
+TEST_F(InstallBootDriverTest, ReplacesOnlyALowerVersionAndAlwaysReconfiguresTheService) {
+  const struct {
+    std::uint64_t installed;
+    bool replaced;
+  } cases[] = {{0x0000000000000001ull, true}, {0x0009000000000000ull, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.installed);
+    ASSERT_TRUE(test::WriteBytesFile(installed_, test::BuildPeVersionImage(c.installed).bytes));
+    ASSERT_EQ(sys::InstallKernelDriverService(kBootDriverServiceName, L"C:\\elsewhere.sys", L"Other", 3), kOk);
+
+    EXPECT_EQ(InstallBootDriver(kBootDriverFileName, kBootDriverServiceName, kBootDriverGroup,
+                                sys::kServiceBootStart),
+              kOk);
+
+    std::uint64_t version = 0;
+    ASSERT_EQ(sys::GetFileVersion(installed_, &version), kOk);
+    EXPECT_EQ(version == c.installed, !c.replaced);
+    RegistryKey service;
+    ASSERT_EQ(RegistryKey::Open(RegistryRoot::kLocalMachine, std::wstring(sys::kServicesKey) + L"\\BC", false, &service),
+              kOk);
+    std::uint32_t type = 0;
+    std::uint32_t start = 99;
+    std::uint32_t error_control = 0;
+    std::wstring image_path;
+    std::wstring group;
+    EXPECT_EQ(service.QueryDword(L"Type", &type), kOk);
+    EXPECT_EQ(service.QueryDword(L"Start", &start), kOk);
+    EXPECT_EQ(service.QueryDword(L"ErrorControl", &error_control), kOk);
+    EXPECT_EQ(service.QueryString(L"ImagePath", &image_path), kOk);
+    EXPECT_EQ(service.QueryString(L"Group", &group), kOk);
+    EXPECT_EQ(type, sys::kServiceKernelDriver);
+    EXPECT_EQ(start, sys::kServiceBootStart);
+    EXPECT_EQ(error_control, sys::kServiceErrorNormal);
+    EXPECT_TRUE(EqualsNoCase(image_path, installed_)) << std::string(image_path.begin(), image_path.end());
+    EXPECT_EQ(group, kBootDriverGroup);
+  }
+}
+
+}  // namespace
+}  // namespace nox
