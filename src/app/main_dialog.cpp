@@ -7,6 +7,7 @@
 #include "app/process_state.h"
 #include "app/scan_followup.h"
 #include "app/scan_report.h"
+#include "app/shortcuts_switch.h"
 #include "app/switches.h"
 #include "app/unit_mask_roots.h"
 #include "app/usb_read_only_switch.h"
@@ -16,6 +17,8 @@
 #include "repair/rescue_tool.h"
 #include "scan/scan_flags.h"
 #include "scan/scan_ids.h"
+#include "settings/install_registration.h"
+#include "settings/shortcut_installer.h"
 #include "settings/usb_write_protection.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
@@ -29,11 +32,13 @@ constexpr wchar_t kDriverFileName[] = L"bc.sys";
 constexpr int kSecurityServiceWaits = 10;
 constexpr std::uint32_t kSecurityServiceWaitMs = 30000;
 
-std::wstring ProgramFolder() {
+std::wstring ProgramPath() {
   std::wstring program;
   if (Failed(sys::GetProgramPath(&program))) return {};
-  return std::wstring(ParentPart(program));
+  return program;
 }
+
+std::wstring ProgramFolder() { return std::wstring(ParentPart(ProgramPath())); }
 
 }  // namespace
 
@@ -77,7 +82,10 @@ void CMainDlg::OnInitDialog() {
   // Without a page there is no document to report ready; one page-ready is still due so that a
   // request from the command line runs and a silent run closes itself.
   if (!host_.NavigateToPage()) host_.Post(kWmPageReady, 0, 0);
-  if (!g_state.silent_mode) startup_.StartStartupThread();
+  if (!g_state.silent_mode) {
+    startup_.StartStartupThread();
+    if (RegisterInstall(ProgramPath())) g_state.first_run_notice.Raise();
+  }
   controller_.Init(this);
   host_.StartTimer(kRefreshTimerId, kRefreshIntervalMs);
 }
@@ -85,9 +93,7 @@ void CMainDlg::OnInitDialog() {
 ui::PageStates CMainDlg::ReadPageStates() const {
   ui::PageStates states;
   states.usb_read_only = IsUsbReadOnly(g_state.os_class);
-  // The install copy and its shortcuts are not built yet, so the install key's "Type" is
-  // never 1: the page's shortcut box shows the state of a machine without them.
-  states.shortcuts_installed = false;
+  states.shortcuts_installed = ShortcutInstaller().IsInstalled();
   states.log_has_content = ProcessLog().HasContent();
   return states;
 }
@@ -127,11 +133,9 @@ void CMainDlg::StartRequest(std::int32_t mode) {
 
 void CMainDlg::RequestStop() { controller_.RequestStop(); }
 
-void CMainDlg::SetUsbReadOnly(std::int32_t value) { app::SetUsbReadOnly(value, g_state.os_class); }
+void CMainDlg::SetUsbReadOnly(std::int32_t value) { app::SetUsbReadOnly(value, g_state.os_class, ProgramPath()); }
 
-// The install copy and its shortcuts are not built yet: the box changes nothing, and the next
-// "Lnk_Set" sets it back to the machine's state.
-void CMainDlg::SetShortcuts(std::int32_t) {}
+void CMainDlg::SetShortcuts(std::int32_t value) { app::SetShortcuts(value, ProgramPath()); }
 
 void CMainDlg::OpenLogViewer() { nox::OpenLogViewer(); }
 

@@ -1,5 +1,6 @@
 #include "app/usb_read_only_switch.h"
 
+#include "settings/shortcut_installer.h"
 #include "settings/usb_write_protection.h"
 #include "sys/prompts.h"
 
@@ -16,12 +17,15 @@ void TellReplug(const wchar_t* text) {
 
 }  // namespace
 
-Status SetUsbReadOnly(std::int32_t value, int os_class) {
+Status SetUsbReadOnly(std::int32_t value, int os_class, const std::wstring& program) {
   switch (value) {
-    case 1:
+    case 1: {
+      // Sticks become read-only, so the program gets a copy on this machine that runs from it.
       ApplyUsbReadOnly(1, os_class);
-      TellReplug(kReadOnlyText);
-      return kOk;
+      const Status status = ShortcutInstaller().InstallCopy(program);
+      if (Succeeded(status)) TellReplug(kReadOnlyText);
+      return status;
+    }
     case 0: {
       const Status status = ApplyUsbReadOnly(0, os_class);
       if (Succeeded(status)) TellReplug(kNormalText);

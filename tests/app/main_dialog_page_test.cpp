@@ -15,6 +15,7 @@
 #include "scan/scan_flags.h"
 #include "scan/scan_ids.h"
 #include "settings/usb_write_protection.h"
+#include "support/install_cleanup.h"
 #include "support/temp_folder.h"
 #include "sys/os_class.h"
 #include "sys/prompts.h"
@@ -53,6 +54,7 @@ class MainDialogPageTest : public testing::Test {
   void TearDown() override {
     ProcessLog().Close();
     ApplyUsbReadOnly(0, sys::GetOsClass());
+    test::RemoveInstallCopy();
     ResetProcessState();
   }
 
@@ -130,12 +132,16 @@ TEST_F(MainDialogPageTest, BusyTickLeadsWithCountersAndSendsEachNoticeOnce) {
 
 int AcknowledgeNotice(const std::wstring&, const std::wstring&, std::uint32_t) { return sys::kAnswerOk; }
 
+// Switching protection on also installs the program, so both boxes follow.
 TEST_F(MainDialogPageTest, WriteProtectionClickShowsOnTheNextTick) {
   sys::SetPromptHandler(AcknowledgeNotice);
   static_cast<ui::CDHtmlEventCallback&>(dialog_).OnElementClick(L"Btn_USB_Status", L"1", std::nullopt);
   sys::SetPromptHandler(nullptr);
   EXPECT_TRUE(host_.TakeCalls().empty());
-  EXPECT_EQ(Tick()[0], Notice(L"IsOnlyRead", L"1"));
+  const Calls tick = Tick();
+  ASSERT_GE(tick.size(), 2u);
+  EXPECT_EQ(tick[0], Notice(L"IsOnlyRead", L"1"));
+  EXPECT_EQ(tick[1], Notice(L"Lnk_Set", L"1"));
 }
 
 TEST_F(MainDialogPageTest, SilentEndOfRequestPushesTheResultThenCloses) {

@@ -1,5 +1,6 @@
-// The page's write-protection box against the real registry; the user's acknowledgement of
-// the notice is recorded instead of shown, since no one is there to press OK.
+// The page's write-protection box against the real registry and the real install folders; the
+// user's acknowledgement of the notice is recorded instead of shown, since no one is there to
+// press OK.
 #include "app/usb_read_only_switch.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "settings/shortcut_installer.h"
 #include "settings/usb_write_protection.h"
+#include "support/install_cleanup.h"
+#include "support/temp_folder.h"
 #include "sys/os_class.h"
 #include "sys/prompts.h"
 
@@ -31,12 +35,16 @@ class UsbReadOnlySwitchTest : public testing::Test {
   void SetUp() override {
     Prompts().clear();
     sys::SetPromptHandler(RecordPrompt);
+    ASSERT_TRUE(test::WriteTestFile(program_, "MZ"));
   }
   void TearDown() override {
     sys::SetPromptHandler(nullptr);
     ApplyUsbReadOnly(0, os_class_);
+    test::RemoveInstallCopy();
   }
   const int os_class_ = sys::GetOsClass();
+  test::TempFolder folder_;
+  const std::wstring program_ = folder_ / L"noxwatch.exe";
 };
 
 TEST_F(UsbReadOnlySwitchTest, OnOffAndRefusedValues) {
@@ -48,19 +56,22 @@ TEST_F(UsbReadOnlySwitchTest, OnOffAndRefusedValues) {
     Status status;
     bool after;
     std::vector<std::wstring> prompts;
+    bool installed;
   } cases[] = {
-      {false, 1, kOk, true, {on}},
-      {true, 0, kOk, false, {off}},
-      {true, 2, kFail, true, {}},
-      {false, -1, kFail, false, {}},
+      {false, 1, kOk, true, {on}, true},  // switching on also installs the copy
+      {true, 0, kOk, false, {off}, false},
+      {true, 2, kFail, true, {}, false},
+      {false, -1, kFail, false, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     ASSERT_EQ(ApplyUsbReadOnly(c.before ? 1 : 0, os_class_), kOk);
     Prompts().clear();
-    EXPECT_EQ(SetUsbReadOnly(c.value, os_class_), c.status);
+    ShortcutInstaller().SetTypeAndOldPath(0, L"");
+    EXPECT_EQ(SetUsbReadOnly(c.value, os_class_, program_), c.status);
     EXPECT_EQ(IsUsbReadOnly(os_class_), c.after);
     EXPECT_EQ(Prompts(), c.prompts);
+    EXPECT_EQ(ShortcutInstaller().IsInstalled(), c.installed);
   }
 }
 

@@ -6,15 +6,12 @@
 #include <cstdlib>
 
 namespace nox::sys::posix {
-namespace {
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
   return ".";
 }
-
-}  // namespace
 
 std::string StateFolder() {
   // XDG_STATE_HOME counts only as an absolute path; anything else is ignored, as XDG says.

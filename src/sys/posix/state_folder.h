@@ -9,5 +9,7 @@ namespace nox::sys::posix {
 
 // The host path, not made here and not resolved.
 std::string StateFolder();
+// $HOME, else the account's home folder from the password database.
+std::string HomeFolder();
 
 }  // namespace nox::sys::posix

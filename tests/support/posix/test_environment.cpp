@@ -1,11 +1,13 @@
 // The Linux test environment: a removable E: and a fixed F: over fresh temporary folders, a
-// fresh registry store and private runtime and state folders, all removed at exit.
+// fresh registry store, and a private home with its runtime, state, data and configuration
+// folders and a desktop, all removed at exit.
 #include "support/test_environment.h"
 
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "sys/posix/drive_map.h"
@@ -41,6 +43,12 @@ void PrepareTestEnvironment() {
   setenv("NOXWATCH_REGISTRY", (g_base + "/registry.sqlite3").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", MakeFolder("runtime").c_str(), 1);
   setenv("XDG_STATE_HOME", MakeFolder("state").c_str(), 1);
+  // Installs and shortcuts go to the user's folders; these are the test's own.
+  setenv("HOME", MakeFolder("home").c_str(), 1);
+  setenv("XDG_DATA_HOME", MakeFolder("data").c_str(), 1);
+  const std::string config = MakeFolder("config");
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  std::ofstream(config + "/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"" << MakeFolder("desktop") << "\"\n";
   sys::posix::ReloadDriveMap();
 }
 

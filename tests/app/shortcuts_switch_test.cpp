@@ -1,0 +1,65 @@
+// The page's shortcut box against the real registry and install folders; the notices are
+// recorded instead of shown, since no one is there to press OK.
+#include "app/shortcuts_switch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/shortcut_installer.h"
+#include "support/install_cleanup.h"
+#include "support/temp_folder.h"
+#include "sys/files.h"
+#include "sys/path_rules.h"
+#include "sys/prompts.h"
+#include "sys/shortcuts.h"
+
+namespace nox::app {
+namespace {
+
+std::vector<std::wstring>& Prompts() {
+  static std::vector<std::wstring> prompts;
+  return prompts;
+}
+
+int RecordPrompt(const std::wstring& text, const std::wstring& caption, std::uint32_t style) {
+  EXPECT_EQ(caption, L"Quorvel提醒您：");
+  EXPECT_EQ(style, sys::kPromptOk | sys::kPromptIconWarning);
+  Prompts().push_back(text);
+  return sys::kAnswerOk;
+}
+
+TEST(ShortcutsSwitchTest, TickingInstallsUntickingRemovesOtherValuesDoNothing) {
+  test::TempFolder folder;
+  const std::wstring program = folder / L"noxwatch.exe";
+  ASSERT_TRUE(test::WriteTestFile(program, "MZ"));
+  const std::wstring installed = JoinPath(ShortcutInstaller::InstallFolder(), sys::kInstalledProgramName);
+  sys::SetPromptHandler(RecordPrompt);
+  const struct {
+    std::int32_t value;
+    Status status;
+    bool installed;
+    std::vector<std::wstring> prompts;
+  } cases[] = {
+      {1, kOk, true, {L"已成功创建快捷方式！"}},
+      {2, kFail, true, {}},
+      {0, kOk, false, {L"已成功清除快捷方式！"}},
+      {-1, kFail, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Prompts().clear();
+    // Unticked from the installed copy, as its shortcuts start it.
+    EXPECT_EQ(SetShortcuts(c.value, c.value == 0 ? installed : program), c.status);
+    EXPECT_EQ(ShortcutInstaller().IsInstalled(), c.installed);
+    EXPECT_EQ(sys::PathExists(installed), c.installed);
+    EXPECT_EQ(Prompts(), c.prompts);
+  }
+  sys::SetPromptHandler(nullptr);
+  EXPECT_EQ(test::ReadTestFile(program), "MZ");
+  test::RemoveInstallCopy();
+}
+
+}  // namespace
+}  // namespace nox::app

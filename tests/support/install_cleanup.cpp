@@ -1,0 +1,28 @@
+#include "support/install_cleanup.h"
+
+#include "settings/shortcut_installer.h"
+#include "sys/files.h"
+#include "sys/path_rules.h"
+#include "sys/registry.h"
+#include "sys/shortcuts.h"
+
+namespace nox::test {
+
+void RemoveInstallCopy() {
+  {
+    // With no old path recorded, a removal takes the shortcuts and leaves the program files.
+    ShortcutInstaller installer;
+    installer.SetTypeAndOldPath(0, L"");
+    installer.RemoveCopy(L"");
+  }
+  const std::wstring folder = ShortcutInstaller::InstallFolder();
+  sys::RemoveFile(JoinPath(folder, sys::kInstalledProgramName));
+  sys::RemoveEmptyDirectory(folder);
+  sys::RegistryKey key;
+  if (Failed(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kInstallKey, true, &key))) return;
+  for (const wchar_t* name : {L"Type", L"OldPath", L"noxwatch.exe", L"KillRunOnceComplete", L"Path"}) {
+    key.DeleteValue(name);
+  }
+}
+
+}  // namespace nox::test
