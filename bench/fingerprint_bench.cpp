@@ -33,7 +33,7 @@ void Crc32Over(benchmark::State& state, const std::vector<std::uint8_t>* data) {
 
 void Md5Over(benchmark::State& state, const std::vector<std::uint8_t>* data) {
   for (auto _ : state) {
-    const wchar_t* text = nullptr;
+    std::wstring text;
     benchmark::DoNotOptimize(
         nox::Md5TextOfBuffer(data->data(), static_cast<std::uint32_t>(data->size()), &text, 0, 0));
     benchmark::DoNotOptimize(text);

@@ -1,5 +1,6 @@
 // Fingerprint helpers over the MD5 and CRC-32 digests, with the result conventions their
-// callers test: static text buffers, a 64-bit limit in two halves, Md5TextOfFile's 0/1 result.
+// callers test: a 64-bit limit in two halves, Md5TextOfFile's 0/1 result. Every text is the
+// caller's own, so that any thread may fingerprint at any time.
 #include "detect/fingerprints.h"
 
 #include <cstring>
@@ -23,19 +24,16 @@ std::uint64_t JoinLimit(std::uint32_t low, std::uint32_t high) {
 
 bool ExceedsLimit(std::uint64_t size, std::uint64_t limit) { return limit != 0 && size > limit; }
 
-// Writes the 32 hexadecimal characters and a terminator.
-template <typename Char>
-void FormatDigest(const Md5Digest& digest, Char* text) {
+// The 32 lower-case hexadecimal characters.
+template <typename Text>
+Text FormatDigest(const Md5Digest& digest) {
+  Text text(2 * digest.size(), '0');
   for (std::size_t i = 0; i < digest.size(); ++i) {
-    text[2 * i] = static_cast<Char>(kHexDigits[digest[i] >> 4]);
-    text[2 * i + 1] = static_cast<Char>(kHexDigits[digest[i] & 0xF]);
+    text[2 * i] = static_cast<typename Text::value_type>(kHexDigits[digest[i] >> 4]);
+    text[2 * i + 1] = static_cast<typename Text::value_type>(kHexDigits[digest[i] & 0xF]);
   }
-  text[32] = 0;
+  return text;
 }
-
-wchar_t g_buffer_text[36];
-wchar_t g_file_text[36];
-char g_string_text[33];
 
 }  // namespace
 
@@ -70,18 +68,16 @@ Status Crc32OfFile(const wchar_t* path, std::uint32_t* crc) {
   return kOk;
 }
 
-bool Md5TextOfBuffer(const void* data, std::uint32_t length, const wchar_t** out, std::uint32_t limit_low,
+bool Md5TextOfBuffer(const void* data, std::uint32_t length, std::wstring* out, std::uint32_t limit_low,
                      std::uint32_t limit_high) {
-  std::memset(g_buffer_text, 0, sizeof g_buffer_text);
   if (data == nullptr || ExceedsLimit(length, JoinLimit(limit_low, limit_high))) return false;
   Md5 md5;
   md5.Update(data, length);
-  FormatDigest(md5.Finish(), g_buffer_text);
-  if (out != nullptr) *out = g_buffer_text;
+  if (out != nullptr) *out = FormatDigest<std::wstring>(md5.Finish());
   return true;
 }
 
-bool Md5TextAndCrc32OfBuffer(const void* data, std::uint32_t length, const wchar_t** out, std::uint32_t* crc,
+bool Md5TextAndCrc32OfBuffer(const void* data, std::uint32_t length, std::wstring* out, std::uint32_t* crc,
                              std::uint32_t limit_low, std::uint32_t limit_high) {
   const bool whole = data != nullptr && !ExceedsLimit(length, JoinLimit(limit_low, limit_high)) &&
                      length <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
@@ -89,16 +85,13 @@ bool Md5TextAndCrc32OfBuffer(const void* data, std::uint32_t length, const wchar
     *crc = Crc32(0, static_cast<const std::uint8_t*>(data), static_cast<std::int32_t>(length));
     return Md5TextOfBuffer(data, length, out, limit_low, limit_high);
   }
-  std::memset(g_buffer_text, 0, sizeof g_buffer_text);
   Md5Digest digest;
   Md5AndCrc32(data, length, &digest, crc);
-  FormatDigest(digest, g_buffer_text);
-  if (out != nullptr) *out = g_buffer_text;
+  if (out != nullptr) *out = FormatDigest<std::wstring>(digest);
   return true;
 }
 
-int Md5TextOfFile(const wchar_t* path, const wchar_t** out, std::uint32_t limit_low, std::uint32_t limit_high) {
-  std::memset(g_file_text, 0, sizeof g_file_text);
+int Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_low, std::uint32_t limit_high) {
   if (path == nullptr) return 1;
   sys::File file = sys::File::Open(path, sys::FileAccess::kRead,
                                    sys::kShareRead | sys::kShareWrite | sys::kShareDelete,
@@ -117,41 +110,29 @@ int Md5TextOfFile(const wchar_t* path, const wchar_t** out, std::uint32_t limit_
     if (Failed(file.Read(block, sizeof block, &got)) || got == 0) break;
     md5.Update(block, got);
   }
-  FormatDigest(md5.Finish(), g_file_text);
-  if (out != nullptr) *out = g_file_text;
+  if (out != nullptr) *out = FormatDigest<std::wstring>(md5.Finish());
   return 0;
 }
 
 Fingerprints FingerprintsOfFile(const std::wstring& path) {
   Fingerprints prints;
   Crc32OfFile(path.c_str(), &prints.crc32);
-  const wchar_t* md5 = nullptr;
-  if (Md5TextOfFile(path.c_str(), &md5, kFingerprintLimit, 0) == 0) prints.md5 = md5;
+  Md5TextOfFile(path.c_str(), &prints.md5, kFingerprintLimit, 0);
   return prints;
 }
 
 Fingerprints FingerprintsOfContent(std::span<const std::uint8_t> content) {
   Fingerprints prints;
-  const wchar_t* md5 = nullptr;
-  if (Md5TextAndCrc32OfBuffer(content.data(), static_cast<std::uint32_t>(content.size()), &md5, &prints.crc32,
-                              kFingerprintLimit, 0)) {
-    prints.md5 = md5;
-  }
+  Md5TextAndCrc32OfBuffer(content.data(), static_cast<std::uint32_t>(content.size()), &prints.md5, &prints.crc32,
+                          kFingerprintLimit, 0);
   return prints;
 }
 
-const char* Md5TextOfString(const char* text, int width) {
+std::string Md5TextOfString(const char* text, int width) {
   Md5 md5;
   if (text != nullptr) md5.Update(text, std::strlen(text));
-  char full[33];
-  FormatDigest(md5.Finish(), full);
-  if (width == 16) {
-    std::memcpy(g_string_text, full + 8, 16);
-    g_string_text[16] = 0;
-  } else {
-    std::memcpy(g_string_text, full, sizeof full);
-  }
-  return g_string_text;
+  const std::string full = FormatDigest<std::string>(md5.Finish());
+  return width == 16 ? full.substr(8, 16) : full;
 }
 
 }  // namespace nox

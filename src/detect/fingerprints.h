@@ -1,7 +1,6 @@
 // The two fingerprints every removed file is logged with and matched by: its CRC-32 (a number)
 // and its MD5 as 32 lower-case hexadecimal characters, taken of a buffer, a file or a string.
-// The MD5 text functions return a static buffer of their own, valid until the next call of the
-// same function (they are called from the scan worker only).
+// Every text goes to the caller's own string, so that any thread may fingerprint at any time.
 #pragma once
 
 #include <cstdint>
@@ -23,21 +22,20 @@ std::uint32_t Crc32(std::uint32_t start, const std::uint8_t* data, std::int32_t 
 // or of kFingerprintLimit bytes and more; *crc is set only on success.
 Status Crc32OfFile(const wchar_t* path, std::uint32_t* crc);
 
-// MD5 text of a buffer into its static buffer; *out points there on success. False for a null
-// pointer, or when the limit (low and high halves; 0 is none) is non-zero and below `length`.
-bool Md5TextOfBuffer(const void* data, std::uint32_t length, const wchar_t** out, std::uint32_t limit_low,
+// MD5 text of a buffer into *out (which is left untouched on failure). False for a null pointer,
+// or when the limit (low and high halves; 0 is none) is non-zero and below `length`.
+bool Md5TextOfBuffer(const void* data, std::uint32_t length, std::wstring* out, std::uint32_t limit_low,
                      std::uint32_t limit_high);
 
 // Md5TextOfBuffer and Crc32(0, data, length) together, in one pass over the buffer where the
-// limit allows the MD5: the same text in the same static buffer, the same result. *crc is set
-// in every case.
-bool Md5TextAndCrc32OfBuffer(const void* data, std::uint32_t length, const wchar_t** out, std::uint32_t* crc,
+// limit allows the MD5: the same text, the same result. *crc is set in every case.
+bool Md5TextAndCrc32OfBuffer(const void* data, std::uint32_t length, std::wstring* out, std::uint32_t* crc,
                              std::uint32_t limit_low, std::uint32_t limit_high);
 
 // MD5 text of a file's content, read in 4,096-byte blocks. Returns 0 on success and 1 on
 // failure (a null path, a file that cannot be opened, a size above a non-zero limit); *out is
 // left untouched on failure. A read error part-way gives the digest of the bytes read so far.
-int Md5TextOfFile(const wchar_t* path, const wchar_t** out, std::uint32_t limit_low, std::uint32_t limit_high);
+int Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_low, std::uint32_t limit_high);
 
 // What a removal is logged and reported with: the MD5 text (empty when it could not be
 // computed) and the CRC-32 (0 when it could not be).
@@ -53,6 +51,6 @@ Fingerprints FingerprintsOfContent(std::span<const std::uint8_t> content);
 
 // MD5 text of a zero-terminated string's bytes (a null pointer counts as the empty string).
 // Width 16 gives the 16 middle characters (positions 8 to 23); any other width all 32.
-const char* Md5TextOfString(const char* text, int width);
+std::string Md5TextOfString(const char* text, int width);
 
 }  // namespace nox

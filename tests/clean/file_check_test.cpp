@@ -45,9 +45,9 @@ std::uint32_t CrcOf(const std::string& content) {
 }
 
 std::wstring Md5Of(const std::string& content) {
-  const wchar_t* text = nullptr;
+  std::wstring text;
   EXPECT_TRUE(Md5TextOfBuffer(content.data(), static_cast<std::uint32_t>(content.size()), &text, 0, 0));
-  return text != nullptr ? text : L"";
+  return text;
 }
 
 // A data file well inside the size window, and no executable.

@@ -75,18 +75,18 @@ const Md5Vector kRfc1321Suite[] = {
 TEST(Md5Text, Rfc1321SuiteThroughBufferAndString) {
   for (const auto& v : kRfc1321Suite) {
     SCOPED_TRACE(v.message);
-    const wchar_t* text = nullptr;
+    std::wstring text;
     ASSERT_TRUE(Md5TextOfBuffer(v.message, static_cast<std::uint32_t>(std::strlen(v.message)), &text,
                                 kFingerprintLimit, 0));
     EXPECT_EQ(std::wstring(text), Widen(v.digest));
-    EXPECT_STREQ(Md5TextOfString(v.message, 32), v.digest);
+    EXPECT_EQ(Md5TextOfString(v.message, 32), v.digest);
   }
 }
 
 TEST(Md5Text, StringWidthSixteenIsTheMiddleOfTheText) {
-  EXPECT_STREQ(Md5TextOfString("abc", 16), "3cd24fb0d6963f7d");
-  EXPECT_STREQ(Md5TextOfString("abc", 0), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_STREQ(Md5TextOfString(nullptr, 32), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(Md5TextOfString("abc", 16), "3cd24fb0d6963f7d");
+  EXPECT_EQ(Md5TextOfString("abc", 0), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(Md5TextOfString(nullptr, 32), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 // Every split of messages around the 55/56/64-byte padding edges must give the whole digest.
@@ -131,23 +131,24 @@ TEST(Md5Text, BufferLimitIsInclusiveAndSixtyFourBitsWide) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.length << " limit " << c.high << ":" << c.low);
-    const wchar_t* text = nullptr;
+    std::wstring text;
     EXPECT_EQ(Md5TextOfBuffer(big.data(), c.length, &text, c.low, c.high), c.accepted);
-    EXPECT_EQ(text != nullptr, c.accepted);
+    EXPECT_EQ(!text.empty(), c.accepted);
   }
 }
 
 TEST(Md5Text, EmptyBufferHashesAndNullIsRefused) {
   const std::uint8_t byte = 0;
-  const wchar_t* text = nullptr;
+  std::wstring text;
   ASSERT_TRUE(Md5TextOfBuffer(&byte, 0, &text, 0, 0));
   EXPECT_EQ(std::wstring(text), L"d41d8cd98f00b204e9800998ecf8427e");
 
-  // A refused call clears the static text and leaves the caller's pointer alone.
-  const wchar_t* untouched = L"caller";
+  // A refused call leaves the caller's text alone.
+  std::wstring untouched = L"caller";
   EXPECT_FALSE(Md5TextOfBuffer(nullptr, 3, &untouched, 0, 0));
-  EXPECT_EQ(std::wstring(untouched), L"caller");
-  EXPECT_EQ(std::wstring(text), L"");
+  EXPECT_EQ(untouched, L"caller");
+  // Each text is the caller's own: a later call does not change an earlier result.
+  EXPECT_EQ(text, L"d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(Crc32, CheckValueNullAndContinuation) {
@@ -201,7 +202,7 @@ TEST(Crc32, FoldingFormMatchesTableForm) {
 
 // One pass for both fingerprints against each on its own: every length up to 300 (no whole
 // block, the first block only, the folded blocks, the tails) at offsets within a lane, then
-// large pieces. Then the text form with its limit, null and static-buffer rules.
+// large pieces. Then the text form with its limit and null rules.
 TEST(Md5AndCrc32, MatchesEachFingerprintOnItsOwn) {
   const std::vector<std::uint8_t> data = Pattern(3 * 1024 * 1024 + 64);
   auto expect_both = [](const std::uint8_t* p, std::size_t size) {
@@ -229,10 +230,10 @@ TEST(Md5AndCrc32, MatchesEachFingerprintOnItsOwn) {
                         {nullptr, 5000, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "length " << c.length << " limit " << c.limit);
-    const wchar_t* alone = nullptr;
+    std::wstring alone;
     const bool alone_ok = Md5TextOfBuffer(c.data, c.length, &alone, c.limit, 0);
     const std::wstring alone_text = alone_ok ? alone : L"";
-    const wchar_t* text = nullptr;
+    std::wstring text;
     std::uint32_t crc = 1;
     EXPECT_EQ(Md5TextAndCrc32OfBuffer(c.data, c.length, &text, &crc, c.limit, 0), alone_ok);
     EXPECT_EQ(crc, Crc32(0, c.data, static_cast<std::int32_t>(c.length)));
@@ -291,7 +292,7 @@ TEST_F(FingerprintFileTest, Md5TextOfFileReadsEveryBlock) {
   md5.Update(bytes.data(), bytes.size());
   const std::wstring expected = Widen(HexOf(md5.Finish()).c_str());
 
-  const wchar_t* text = nullptr;
+  std::wstring text;
   ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, kFingerprintLimit, 0), 0);
   EXPECT_EQ(std::wstring(text), expected);
 }
@@ -305,7 +306,7 @@ TEST_F(FingerprintFileTest, ReadErrorPartWay) {
   const std::wstring expected = Widen(HexOf(first_block.Finish()).c_str());
   {
     sys::ScopedFault fault(sys::FaultOp::kReadFile, 2, true, win32_error::kLockViolation);
-    const wchar_t* text = nullptr;
+    std::wstring text;
     ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, 0, 0), 0);
     EXPECT_EQ(std::wstring(text), expected);
   }
@@ -333,7 +334,7 @@ TEST_F(FingerprintFileTest, Md5TextOfFileResultIsZeroOnSuccessOneOnFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.path ? "file" : "null") << " limit " << c.high << ":" << c.low);
-    const wchar_t* text = L"caller";
+    std::wstring text = L"caller";
     EXPECT_EQ(Md5TextOfFile(c.path, &text, c.low, c.high), c.result);
     EXPECT_EQ(std::wstring(text), c.result == 0 ? L"900150983cd24fb0d6963f7d28e17f72" : L"caller");
   }

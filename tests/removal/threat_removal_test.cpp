@@ -73,9 +73,9 @@ TEST_F(ThreatRemovalTest, RemovalIsCountedLoggedAndListed) {
   const std::string content = "[autorun]\r\nopen=worm.exe\r\n";
   const std::wstring path = MakeFile(L"autorun.inf", content);
   const std::uint32_t crc = CrcOf(content);
-  const wchar_t* md5 = nullptr;
+  std::wstring md5;
   ASSERT_EQ(Md5TextOfFile(path.c_str(), &md5, kFingerprintLimit, 0), 0);
-  const std::wstring md5_text = md5;
+  const std::wstring& md5_text = md5;
 
   EXPECT_EQ(Remove(path, kKindKnownPath), kOk);
 
