@@ -1,5 +1,6 @@
 // The Linux test environment: a removable E: and a fixed F: over fresh temporary folders, a
-// fresh registry store and private runtime and state folders, all removed at exit.
+// fresh registry store, private runtime and state folders and a unit folder of its own (so
+// that installing the boot-time cleaner never touches the system's), all removed at exit.
 #include "support/test_environment.h"
 
 #include <stdlib.h>
@@ -41,6 +42,7 @@ void PrepareTestEnvironment() {
   setenv("NOXWATCH_REGISTRY", (g_base + "/registry.sqlite3").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", MakeFolder("runtime").c_str(), 1);
   setenv("XDG_STATE_HOME", MakeFolder("state").c_str(), 1);
+  setenv("NOXWATCH_UNIT_FOLDER", MakeFolder("units").c_str(), 1);
   sys::posix::ReloadDriveMap();
 }
 

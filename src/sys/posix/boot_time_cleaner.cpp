@@ -1,0 +1,92 @@
+// The boot-time cleaner on Linux: noxwatch-bootclean beside the program, run by a systemd unit
+// in the system's unit folder (NOXWATCH_UNIT_FOLDER replaces /etc/systemd/system, for tests).
+// The unit carries the registry store, drive map and Windows folder in force when it was
+// installed, so that it reads the list this program wrote, over the same drive letters.
+#include "sys/boot_time_cleaner.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sys/posix/boot_clean_unit.h"
+#include "sys/posix/errno_map.h"
+#include "sys/posix/registry_store.h"
+
+namespace nox::sys {
+namespace {
+
+constexpr char kCleanerName[] = "noxwatch-bootclean";
+
+std::string UnitFolder() {
+  const char* configured = std::getenv("NOXWATCH_UNIT_FOLDER");
+  return configured != nullptr && configured[0] == '/' ? configured : "/etc/systemd/system";
+}
+
+std::string UnitPath() { return UnitFolder() + "/" + posix::kBootCleanUnitName; }
+
+std::string WantsLinkPath() {
+  return UnitFolder() + "/" + posix::kBootCleanWantedBy + ".wants/" + posix::kBootCleanUnitName;
+}
+
+bool CleanerPath(std::string* path) {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
+  const std::string program(buffer, static_cast<std::size_t>(n));
+  *path = program.substr(0, program.rfind('/') + 1) + kCleanerName;
+  return access(path->c_str(), X_OK) == 0;
+}
+
+std::vector<std::pair<std::string, std::string>> EnvironmentInForce() {
+  std::vector<std::pair<std::string, std::string>> environment{{"NOXWATCH_REGISTRY", posix::RegistryStorePath()}};
+  for (const char* name : {"NOXWATCH_DRIVES", "NOXWATCH_WINDOWS"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') environment.emplace_back(name, value);
+  }
+  return environment;
+}
+
+// Written whole beside its final name, then renamed over it.
+bool WriteWhole(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".new";
+  FILE* file = std::fopen(temporary.c_str(), "wxe");
+  if (file == nullptr) {
+    if (unlink(temporary.c_str()) != 0) return false;
+    file = std::fopen(temporary.c_str(), "wxe");
+    if (file == nullptr) return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status InstallBootTimeCleaner() {
+  std::string cleaner;
+  std::string text;
+  if (!CleanerPath(&cleaner)) return posix::FailWith(win32_error::kFileNotFound);
+  if (!posix::BootCleanUnitText(cleaner, EnvironmentInForce(), &text)) return posix::FailWith(win32_error::kInvalidName);
+  if (!WriteWhole(UnitPath(), text)) return posix::FailFromErrno();
+  const std::string wants = WantsLinkPath();
+  mkdir(wants.substr(0, wants.rfind('/')).c_str(), 0755);
+  unlink(wants.c_str());
+  if (symlink(UnitPath().c_str(), wants.c_str()) != 0) return posix::FailFromErrno();
+  return kOk;
+}
+
+bool BootTimeCleanerInstalled() {
+  struct stat st{};
+  return lstat(WantsLinkPath().c_str(), &st) == 0 && stat(UnitPath().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace nox::sys

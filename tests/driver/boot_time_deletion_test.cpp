@@ -1,0 +1,71 @@
+// The boot-time deletion over the platform layer, end to end: a list written into the real
+// registry store, real files on the test drive, one run as the boot-time cleaner makes it.
+#include "driver/bootclean/boot_time_deletion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "repair/boot_delete_list.h"
+#include "support/temp_folder.h"
+#include "support/test_environment.h"
+#include "sys/fault.h"
+#include "sys/files.h"
+#include "sys/registry.h"
+
+namespace nox::driver {
+namespace {
+
+void WriteList(const std::vector<std::wstring>& paths) {
+  BootDeleteListValue list;
+  for (const std::wstring& path : paths) ASSERT_EQ(list.Add(path), kOk);
+  sys::RegistryKey key;
+  ASSERT_EQ(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kBootListKey, &key), kOk);
+  ASSERT_EQ(key.SetValue(kBootListValueName, sys::kRegBinary, list.Serialize()), kOk);
+  ASSERT_EQ(key.SetString(L"FilePath", L"E:\\x"), kOk);
+  ASSERT_EQ(key.SetValue(L"OstrelleDenyService", sys::kRegBinary, std::vector<std::uint8_t>(528, 0)), kOk);
+}
+
+std::vector<std::wstring> ListKeyValues() {
+  sys::RegistryKey key;
+  std::vector<std::wstring> names;
+  if (Succeeded(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kBootListKey, false, &key))) {
+    key.ListValueNames(&names);
+  }
+  return names;
+}
+
+TEST(BootTimeDeletionTest, DeletesTheListedFilesAndClearsTheList) {
+  test::TempFolder folder(test::RemovableTestRoot());
+  const std::wstring hidden = folder / L"hidden.exe";
+  const std::wstring locked = folder / L"locked.exe";
+  const std::wstring kept = folder / L"kept.exe";
+  for (const std::wstring& path : {hidden, locked, kept}) ASSERT_TRUE(test::WriteTestFile(path, "MZ"));
+  ASSERT_EQ(sys::SetAttributes(hidden, sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrSystem), kOk);
+  WriteList({hidden, folder / L"missing.exe", locked});
+  {
+    // The newest entry comes first: the locked file's first open is refused as if a process
+    // held it, and only the retry gets it.
+    sys::ScopedFault held(sys::FaultOp::kOpenFile, 1, false, win32_error::kSharingViolation);
+    RunBootTimeDeletion();
+  }
+  EXPECT_EQ(sys::GetAttributes(hidden), sys::kInvalidAttributes);
+  EXPECT_EQ(sys::GetAttributes(locked), sys::kInvalidAttributes);
+  EXPECT_NE(sys::GetAttributes(kept), sys::kInvalidAttributes);
+  EXPECT_TRUE(ListKeyValues().empty());
+}
+
+TEST(BootTimeDeletionTest, PathsThatLeaveTheirDriveAreRefused) {
+  test::TempFolder folder(test::RemovableTestRoot());
+  ASSERT_TRUE(test::WriteTestFile(folder / L"victim.txt", "keep"));
+  const std::wstring folder_name(folder.path().substr(3));
+  WriteList({L"E:\\..\\" + folder_name + L"\\victim.txt", L"E:\\" + folder_name + L"\\.\\victim.txt",
+             L"\\??\\E:\\" + folder_name + L"\\sub\\..\\victim.txt"});
+  RunBootTimeDeletion();
+  EXPECT_NE(sys::GetAttributes(folder / L"victim.txt"), sys::kInvalidAttributes);
+  EXPECT_TRUE(ListKeyValues().empty());
+}
+
+}  // namespace
+}  // namespace nox::driver
