@@ -1,7 +1,8 @@
 // The boot-time cleaner on Linux: noxwatch-bootclean beside the program, run by a systemd unit
 // in the system's unit folder (NOXWATCH_UNIT_FOLDER replaces /etc/systemd/system, for tests).
 // The unit carries the registry store, drive map and Windows folder in force when it was
-// installed, so that it reads the list this program wrote, over the same drive letters.
+// installed (again at every listing), so that it reads the list this program wrote, over the
+// same drive letters.
 #include "sys/boot_time_cleaner.h"
 
 #include <limits.h>
@@ -15,8 +16,10 @@
 #include <vector>
 
 #include "sys/posix/boot_clean_unit.h"
+#include "sys/posix/drive_map.h"
 #include "sys/posix/errno_map.h"
 #include "sys/posix/registry_store.h"
+#include "sys/volumes.h"
 
 namespace nox::sys {
 namespace {
@@ -43,12 +46,38 @@ bool CleanerPath(std::string* path) {
   return access(path->c_str(), X_OK) == 0;
 }
 
-std::vector<std::pair<std::string, std::string>> EnvironmentInForce() {
-  std::vector<std::pair<std::string, std::string>> environment{{"NOXWATCH_REGISTRY", posix::RegistryStorePath()}};
-  for (const char* name : {"NOXWATCH_DRIVES", "NOXWATCH_WINDOWS"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') environment.emplace_back(name, value);
+const char* DriveTypeName(int type) {
+  switch (type) {
+    case kDriveRemovable: return "removable";
+    case kDriveFixed: return "fixed";
+    case kDriveRamdisk: return "ramdisk";
+    case kDriveCdrom: return "cdrom";
+    case kDriveRemote: return "remote";
+    default: return nullptr;
   }
+}
+
+// The drive map in force, detected or given, spelt as NOXWATCH_DRIVES: the cleaner must read
+// listed paths over the letters they were listed under, never over whatever volumes get those
+// letters at boot. A drive whose folder cannot be spelt there is left out, and its entries are
+// refused; a folder missing at boot makes the map unusable, and the list waits.
+std::string DriveSpecInForce() {
+  std::string spec;
+  for (const posix::Drive& drive : posix::CurrentDriveMap()->drives) {
+    const char* type = DriveTypeName(drive.type);
+    if (type == nullptr || drive.letter > 0x7F || drive.root.find(';') != std::string::npos) continue;
+    if (!spec.empty()) spec += ';';
+    spec += static_cast<char>(drive.letter);
+    spec += std::string("=") + type + ":" + drive.root;
+  }
+  return spec;
+}
+
+std::vector<std::pair<std::string, std::string>> EnvironmentInForce() {
+  std::vector<std::pair<std::string, std::string>> environment{{"NOXWATCH_REGISTRY", posix::RegistryStorePath()},
+                                                               {"NOXWATCH_DRIVES", DriveSpecInForce()}};
+  const char* windows = std::getenv("NOXWATCH_WINDOWS");
+  if (windows != nullptr && *windows != '\0') environment.emplace_back("NOXWATCH_WINDOWS", windows);
   return environment;
 }
 

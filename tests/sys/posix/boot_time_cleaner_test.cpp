@@ -53,6 +53,9 @@ TEST(BootCleanUnitTest, InstalledUnitIsEnabledAndPassesSystemdsCheck) {
   const std::string text = ReadAll(unit);
   EXPECT_NE(text.find("Environment=\"NOXWATCH_REGISTRY=" + std::string(std::getenv("NOXWATCH_REGISTRY")) + "\""),
             std::string::npos);
+  // The letters the list was written under, whatever is mounted at boot.
+  const std::string drives = std::getenv("NOXWATCH_DRIVES");
+  EXPECT_NE(text.find("Environment=\"NOXWATCH_DRIVES=" + drives + "\""), std::string::npos) << text;
   EXPECT_EQ(fs::read_symlink(UnitFolder() / "multi-user.target.wants" / posix::kBootCleanUnitName), unit);
 
   const bool can_verify = system("command -v systemd-analyze >/dev/null 2>&1") == 0;
