@@ -74,7 +74,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   sys::SingleInstance instance;
   if (!instance.Claim(g_state.silent_mode)) return 0;
   // Files left for the next start, where nothing ran at boot to delete them.
-  if (!sys::BootTimeCleanerInstalled()) driver::RunBootTimeDeletion();
+  if (sys::ProcessBootListAtProgramStart()) driver::RunBootTimeDeletion();
 
   HeadlessHost headless;
   WindowHost& host = window != nullptr && !g_state.silent_mode ? *window : headless;

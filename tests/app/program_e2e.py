@@ -69,6 +69,7 @@ class Environment:
 
 
 BOOT_LIST_KEY = r"SYSTEM\CurrentControlSet\Control\Vardenic\Ostrelle"
+LISTING_RECORD_KEY = r"SOFTWARE\noxwatch\BootTimeCleaner"  # the drives a list was written over
 BOOT_LIST_SCRAMBLE = 0xA7  # the constant the program and the boot-time cleaner share
 
 
@@ -160,13 +161,23 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual([(r["path"], r["kind"], r["status"]) for r in data["removals"]],
                          [("E:\\sample.txt", 1, "deleted")])
 
-    def test_the_boot_list_is_processed_at_the_next_start_without_the_boot_cleaner(self):
-        stick = self.environment.drive("stick", ["left.txt", "keep.txt"])
+    def test_the_boot_list_is_processed_at_the_next_start_over_the_drives_it_was_written_over(self):
+        # The program could not install the boot-time cleaner, so its own start processes the
+        # list, but only while the letters name the folders they named when it was written.
+        stick = os.path.realpath(self.environment.drive("stick", ["left.txt", "keep.txt"]))
+        other = os.path.realpath(self.environment.drive("other", ["left.txt"]))
+        store = self.environment.env["NOXWATCH_REGISTRY"]
         self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
         self.assertEqual(self.environment.run("/s", "/f").returncode, 0)
-        store = self.environment.env["NOXWATCH_REGISTRY"]
         store_value(store, BOOT_LIST_KEY, "OstrelleFilePath", 3, boot_list(["E:\\left.txt", "E:\\gone.txt"]))
+        store_value(store, LISTING_RECORD_KEY, "ListedDrives", 1, f"E=removable:{stick}\0".encode("utf-16-le"))
 
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{other}"
+        self.assertEqual(self.environment.run("/s", "/f").returncode, 0)
+        self.assertTrue(os.path.exists(os.path.join(other, "left.txt")))
+        self.assertIsNotNone(store_value(store, BOOT_LIST_KEY, "OstrelleFilePath"))
+
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
         result = self.environment.run("/s", "/f")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertFalse(os.path.exists(os.path.join(stick, "left.txt")))

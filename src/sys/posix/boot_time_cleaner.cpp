@@ -18,13 +18,18 @@
 #include "sys/posix/boot_clean_unit.h"
 #include "sys/posix/drive_map.h"
 #include "sys/posix/errno_map.h"
+#include "sys/posix/host_path.h"
 #include "sys/posix/registry_store.h"
+#include "sys/registry.h"
 #include "sys/volumes.h"
 
 namespace nox::sys {
 namespace {
 
 constexpr char kCleanerName[] = "noxwatch-bootclean";
+// The drives in force when the last file was listed.
+constexpr wchar_t kListingRecordKey[] = L"SOFTWARE\\noxwatch\\BootTimeCleaner";
+constexpr wchar_t kListedDrivesValue[] = L"ListedDrives";
 
 std::string UnitFolder() {
   const char* configured = std::getenv("NOXWATCH_UNIT_FOLDER");
@@ -101,6 +106,12 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 }  // namespace
 
 Status InstallBootTimeCleaner() {
+  // First, so that even without the right to install the unit the program's own next start
+  // knows which drives the list was written over.
+  RegistryKey record;
+  if (Succeeded(RegistryKey::Create(RegistryRoot::kLocalMachine, kListingRecordKey, &record))) {
+    record.SetString(kListedDrivesValue, posix::WideNameOf(DriveSpecInForce()));
+  }
   std::string cleaner;
   std::string text;
   if (!CleanerPath(&cleaner)) return posix::FailWith(win32_error::kFileNotFound);
@@ -116,6 +127,14 @@ Status InstallBootTimeCleaner() {
 bool BootTimeCleanerInstalled() {
   struct stat st{};
   return lstat(WantsLinkPath().c_str(), &st) == 0 && stat(UnitPath().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ProcessBootListAtProgramStart() {
+  if (BootTimeCleanerInstalled()) return false;
+  RegistryKey record;
+  std::wstring listed;
+  return Succeeded(RegistryKey::Open(RegistryRoot::kLocalMachine, kListingRecordKey, false, &record)) &&
+         Succeeded(record.QueryString(kListedDrivesValue, &listed)) && listed == posix::WideNameOf(DriveSpecInForce());
 }
 
 }  // namespace nox::sys

@@ -7,4 +7,6 @@ Status InstallBootTimeCleaner() { return kOk; }
 
 bool BootTimeCleanerInstalled() { return true; }
 
+bool ProcessBootListAtProgramStart() { return false; }
+
 }  // namespace nox::sys

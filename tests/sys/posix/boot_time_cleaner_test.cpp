@@ -11,7 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "support/process_environment.h"
 #include "sys/posix/boot_clean_unit.h"
+#include "sys/posix/drive_map.h"
 
 namespace nox::sys {
 namespace {
@@ -49,6 +51,7 @@ TEST(BootCleanUnitTest, InstalledUnitIsEnabledAndPassesSystemdsCheck) {
   const Status installed = InstallBootTimeCleaner();
   EXPECT_EQ(installed, kOk);
   EXPECT_TRUE(BootTimeCleanerInstalled());
+  EXPECT_FALSE(ProcessBootListAtProgramStart());
   const fs::path unit = UnitFolder() / posix::kBootCleanUnitName;
   const std::string text = ReadAll(unit);
   EXPECT_NE(text.find("Environment=\"NOXWATCH_REGISTRY=" + std::string(std::getenv("NOXWATCH_REGISTRY")) + "\""),
@@ -74,6 +77,22 @@ TEST(BootCleanUnitTest, InstalledUnitIsEnabledAndPassesSystemdsCheck) {
   if (made_here) fs::remove(beside);
   if (!can_verify) GTEST_SKIP() << "systemd-analyze is not installed";
   EXPECT_EQ(verified, 0) << output;
+}
+
+// Without the unit (here: no cleaner to name in it, as without the right to install it), the
+// program's own start processes the list, but only over the drives it was written over.
+TEST(BootCleanUnitTest, ProgramStartProcessesTheListOnlyOverTheDrivesItWasWrittenOver) {
+  ASSERT_FALSE(BootTimeCleanerInstalled());
+  ASSERT_FALSE(fs::exists(fs::read_symlink("/proc/self/exe").parent_path() / "noxwatch-bootclean"));
+  EXPECT_FALSE(Succeeded(InstallBootTimeCleaner()));
+  EXPECT_TRUE(ProcessBootListAtProgramStart());
+  {
+    test::ScopedEnvironmentVariable other("NOXWATCH_DRIVES", "E=removable:" + fs::temp_directory_path().string());
+    posix::ReloadDriveMap();
+    EXPECT_FALSE(ProcessBootListAtProgramStart());
+  }
+  posix::ReloadDriveMap();
+  EXPECT_TRUE(ProcessBootListAtProgramStart());
 }
 
 }  // namespace
