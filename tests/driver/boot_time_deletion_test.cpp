@@ -12,6 +12,7 @@
 #include "support/test_environment.h"
 #include "sys/fault.h"
 #include "sys/files.h"
+#include "sys/pending_delete.h"
 #include "sys/registry.h"
 
 namespace nox::driver {
@@ -65,6 +66,22 @@ TEST(BootTimeDeletionTest, PathsThatLeaveTheirDriveAreRefused) {
   RunBootTimeDeletion();
   EXPECT_NE(sys::GetAttributes(folder / L"victim.txt"), sys::kInvalidAttributes);
   EXPECT_TRUE(ListKeyValues().empty());
+}
+
+TEST(BootTimeDeletionTest, ThePendingDeletionListGoesTooAndIsCleared) {
+  test::TempFolder folder(test::RemovableTestRoot());
+  const std::wstring pending = folder / L"pending.exe";
+  ASSERT_TRUE(test::WriteTestFile(pending, "MZ"));
+  ASSERT_TRUE(test::WriteTestFile(folder / L"kept.txt", "keep"));
+  ASSERT_EQ(sys::ScheduleDeleteAtRestart(pending), kOk);
+  ASSERT_EQ(sys::ScheduleDeleteAtRestart(L"E:\\..\\" + std::wstring(folder.path().substr(3)) + L"\\kept.txt"), kOk);
+  RunBootTimeDeletion();
+  EXPECT_EQ(sys::GetAttributes(pending), sys::kInvalidAttributes);
+  EXPECT_NE(sys::GetAttributes(folder / L"kept.txt"), sys::kInvalidAttributes);
+  sys::RegistryKey key;
+  sys::RegistryValue value;
+  ASSERT_EQ(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, sys::kSessionManagerKey, false, &key), kOk);
+  EXPECT_FALSE(Succeeded(key.QueryValue(sys::kPendingRenameValue, &value)));
 }
 
 }  // namespace
