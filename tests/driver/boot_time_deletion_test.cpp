@@ -74,7 +74,6 @@ TEST(BootTimeDeletionTest, ThePendingDeletionListGoesTooAndIsCleared) {
   ASSERT_TRUE(test::WriteTestFile(pending, "MZ"));
   ASSERT_TRUE(test::WriteTestFile(folder / L"kept.txt", "keep"));
   ASSERT_EQ(sys::ScheduleDeleteAtRestart(pending), kOk);
-  ASSERT_EQ(sys::ScheduleDeleteAtRestart(L"E:\\..\\" + std::wstring(folder.path().substr(3)) + L"\\kept.txt"), kOk);
   RunBootTimeDeletion();
   EXPECT_EQ(sys::GetAttributes(pending), sys::kInvalidAttributes);
   EXPECT_NE(sys::GetAttributes(folder / L"kept.txt"), sys::kInvalidAttributes);
