@@ -1,12 +1,16 @@
 // The boot-time deletion over the platform layer, end to end: a list written into the real
-// registry store, real files on the test drive, one run as the boot-time cleaner makes it.
+// registry store, real files on the test drive, the cleaner's pass and retry over them, and
+// whole runs as noxwatch-bootclean makes them.
 #include "driver/bootclean/boot_time_deletion.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "driver/boot_cleaner.h"
+#include "driver/bootclean/system_boot_services.h"
 #include "repair/boot_delete_list.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
@@ -37,24 +41,49 @@ std::vector<std::wstring> ListKeyValues() {
   return names;
 }
 
+// What became of each entry, newest first: its path and its done flag.
+std::vector<std::pair<std::wstring, bool>> EntriesOf(EntryStack& list) {
+  std::vector<std::pair<std::wstring, bool>> entries;
+  std::vector<BootEntry*> taken;
+  while (BootEntry* entry = list.Pop()) {
+    entries.emplace_back(std::wstring(entry->path, entry->path + std::char_traits<char16_t>::length(entry->path)),
+                         entry->done != 0);
+    taken.push_back(entry);
+  }
+  for (auto it = taken.rbegin(); it != taken.rend(); ++it) list.Push(*it);
+  return entries;
+}
+
 TEST(BootTimeDeletionTest, DeletesTheListedFilesAndClearsTheList) {
   test::TempFolder folder(test::RemovableTestRoot());
   const std::wstring hidden = folder / L"hidden.exe";
+  const std::wstring missing = folder / L"missing.exe";
   const std::wstring locked = folder / L"locked.exe";
   const std::wstring kept = folder / L"kept.exe";
   for (const std::wstring& path : {hidden, locked, kept}) ASSERT_TRUE(test::WriteTestFile(path, "MZ"));
   ASSERT_EQ(sys::SetAttributes(hidden, sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrSystem), kOk);
-  WriteList({hidden, folder / L"missing.exe", locked});
+  WriteList({hidden, missing, locked});
+
+  SystemBootServices services;
+  BootCleaner cleaner(services);
+  cleaner.LoadList();
   {
     // The newest entry comes first: the locked file's first open is refused as if a process
-    // held it, and only the retry gets it.
+    // held it.
     sys::ScopedFault held(sys::FaultOp::kOpenFile, 1, false, win32_error::kSharingViolation);
-    RunBootTimeDeletion();
+    cleaner.RunPass();
   }
   EXPECT_EQ(sys::GetAttributes(hidden), sys::kInvalidAttributes);
+  EXPECT_NE(sys::GetAttributes(locked), sys::kInvalidAttributes);
+  using Entries = std::vector<std::pair<std::wstring, bool>>;
+  EXPECT_EQ(EntriesOf(cleaner.done()), (Entries{{hidden, true}, {missing, true}}));
+  EXPECT_EQ(EntriesOf(cleaner.failed()), (Entries{{locked, false}}));
+  EXPECT_TRUE(ListKeyValues().empty());
+
+  cleaner.RetryFailedOnce();
   EXPECT_EQ(sys::GetAttributes(locked), sys::kInvalidAttributes);
   EXPECT_NE(sys::GetAttributes(kept), sys::kInvalidAttributes);
-  EXPECT_TRUE(ListKeyValues().empty());
+  EXPECT_EQ(EntriesOf(cleaner.done()), (Entries{{locked, true}, {hidden, true}, {missing, true}}));
 }
 
 TEST(BootTimeDeletionTest, PathsThatLeaveTheirDriveAreRefused) {
