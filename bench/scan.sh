@@ -81,6 +81,7 @@ env.pop("NOXWATCH_WINDOWS", None)
 env.pop("NOXWATCH_ANSWERS", None)
 env.update(NOXWATCH_DRIVES="F=fixed:" + corpus,
            NOXWATCH_REGISTRY=os.path.join(tmp, "registry.sqlite3"),
+           NOXWATCH_UNIT_FOLDER=os.path.join(tmp, "units"),
            XDG_RUNTIME_DIR=os.path.join(tmp, "run"),
            XDG_STATE_HOME=os.path.join(tmp, "state"))
 os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)

@@ -6,8 +6,10 @@
 #include "app/main_dialog.h"
 #include "app/process_state.h"
 #include "app/switches.h"
+#include "driver/bootclean/boot_time_deletion.h"
 #include "log/logger.h"
 #include "repair/rescue_tool.h"
+#include "sys/boot_time_cleaner.h"
 #include "sys/codepage.h"
 #include "sys/device_notices.h"
 #include "sys/single_instance.h"
@@ -74,6 +76,8 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
 
   sys::SingleInstance instance;
   if (!instance.Claim(g_state.silent_mode)) return 0;
+  // Files left for the next start, where nothing ran at boot to delete them.
+  if (sys::ProcessBootListAtProgramStart()) driver::RunBootTimeDeletion();
 
   HeadlessHost headless;
   WindowHost& host = window != nullptr && !g_state.silent_mode ? *window : headless;

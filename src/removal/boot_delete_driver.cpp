@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "sys/boot_time_cleaner.h"
 #include "sys/file_version.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
@@ -64,7 +65,10 @@ Status InstallBootDriver(const std::wstring& file_name, const std::wstring& serv
   } else {
     image_path = JoinPath(kDefaultDriversFolder, file_name);
   }
-  return Succeeded(sys::InstallKernelDriverService(service_name, image_path, group, start_type)) ? kOk : kFail;
+  if (Failed(sys::InstallKernelDriverService(service_name, image_path, group, start_type))) return kFail;
+  // Without the right to install it, the program's own next start processes the list instead.
+  sys::InstallBootTimeCleaner();
+  return kOk;
 }
 
 }  // namespace nox

@@ -1,17 +1,7 @@
 # The product's resources, as TYPE ID FILE triples for nox_embed_resources.
 
-# The boot driver: a generated placeholder with a version resource until the real driver is
-# built (see data/make_placeholder_driver.py). The tests embed the same file.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(NOX_BOOT_DRIVER_FILE ${CMAKE_BINARY_DIR}/generated/bc.sys)
-add_custom_command(OUTPUT ${NOX_BOOT_DRIVER_FILE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/data/make_placeholder_driver.py ${NOX_BOOT_DRIVER_FILE}
-  DEPENDS ${PROJECT_SOURCE_DIR}/data/make_placeholder_driver.py
-  COMMENT "Generating the placeholder boot driver"
-  VERBATIM)
-add_custom_target(nox_boot_driver DEPENDS ${NOX_BOOT_DRIVER_FILE})
-
+# The boot driver (driver/windows): the image of the program's own architecture. The tests
+# embed the same file.
 set(NOX_PRODUCT_RESOURCES
   BINARYTYPE 224 ${NOX_BOOT_DRIVER_FILE})
 

@@ -4,6 +4,8 @@ silent requests end with the right exit code and report, bad settings are refuse
 second start leaves the first one running alone."""
 import json
 import os
+import sqlite3
+import struct
 import subprocess
 import sys
 import tempfile
@@ -33,6 +35,8 @@ class Environment:
             os.makedirs(path, mode=0o700, exist_ok=True)
             self.env[name] = path
         self.env["NOXWATCH_REGISTRY"] = os.path.join(work, "registry.sqlite3")
+        # A deferred deletion installs the boot-time cleaner's unit: never into the system's folder.
+        self.env["NOXWATCH_UNIT_FOLDER"] = os.path.join(work, "units")
 
     def drive(self, name, files=()):
         folder = os.path.join(self.work, name)
@@ -62,6 +66,57 @@ class Environment:
     def run(self, *arguments, timeout=60, cwd=None):
         return subprocess.run([PROGRAM, *arguments], env=self.env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=timeout, cwd=cwd)
+
+
+BOOT_LIST_KEY = r"SYSTEM\CurrentControlSet\Control\Vardenic\Ostrelle"
+LISTING_RECORD_KEY = r"SOFTWARE\noxwatch\BootTimeCleaner"  # the drives a list was written over
+BOOT_LIST_SCRAMBLE = 0xA7  # the constant the program and the boot-time cleaner share
+
+
+def boot_list(paths):
+    """The boot-time deletion list as the program writes it: a plain 44-byte header with the
+    count, then 1,244-byte entries, every byte XORed with the key byte (0) and the constant."""
+    entries = b""
+    for path in paths:
+        text = (path + "\0").encode("utf-16-le")
+        entry = bytearray(1244)
+        struct.pack_into("<I", entry, 0, 0xC0000001)
+        struct.pack_into("<I", entry, 20, len(path) + 1)
+        entry[24:24 + len(text)] = text
+        entry[1176:1176 + 64] = ("0" * 32).encode("utf-16-le")
+        entries += bytes(b ^ BOOT_LIST_SCRAMBLE for b in entry)
+    header = bytearray(44)
+    struct.pack_into("<I", header, 32, len(paths))
+    return bytes(header) + entries
+
+
+def store_value(store, key, name, value_type=None, data=None):
+    """Reads (type, data) of a value under HKEY_LOCAL_MACHINE in the registry store, or, given
+    a type and data, writes it (the key must exist up to its parent's parent, as the program
+    leaves it after a first run)."""
+    def fold(text):
+        return "".join(c.upper() if "a" <= c <= "z" else c for c in text)
+    db = sqlite3.connect(store)
+    try:
+        parent = 1
+        for part in key.split("\\"):
+            row = db.execute("SELECT id FROM keys WHERE parent = ? AND folded = ?", (parent, fold(part))).fetchone()
+            if row is None:
+                if data is None:
+                    return None
+                parent = db.execute("INSERT INTO keys(parent, name, folded) VALUES (?, ?, ?)",
+                                    (parent, part, fold(part))).lastrowid
+            else:
+                parent = row[0]
+        if data is None:
+            return db.execute("SELECT type, data FROM key_values WHERE key = ? AND folded = ?",
+                              (parent, fold(name))).fetchone()
+        db.execute("INSERT OR REPLACE INTO key_values(key, name, folded, type, data) VALUES (?, ?, ?, ?, ?)",
+                   (parent, name, fold(name), value_type, data))
+        db.commit()
+        return None
+    finally:
+        db.close()
 
 
 class ProgramTest(unittest.TestCase):
@@ -105,6 +160,29 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(data["counters"]["deleted"], 1)
         self.assertEqual([(r["path"], r["kind"], r["status"]) for r in data["removals"]],
                          [("E:\\sample.txt", 1, "deleted")])
+
+    def test_the_boot_list_is_processed_at_the_next_start_over_the_drives_it_was_written_over(self):
+        # The program could not install the boot-time cleaner, so its own start processes the
+        # list, but only while the letters name the folders they named when it was written.
+        stick = os.path.realpath(self.environment.drive("stick", ["left.txt", "keep.txt"]))
+        other = os.path.realpath(self.environment.drive("other", ["left.txt"]))
+        store = self.environment.env["NOXWATCH_REGISTRY"]
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
+        self.assertEqual(self.environment.run("/s", "/f").returncode, 0)
+        store_value(store, BOOT_LIST_KEY, "OstrelleFilePath", 3, boot_list(["E:\\left.txt", "E:\\gone.txt"]))
+        store_value(store, LISTING_RECORD_KEY, "ListedDrives", 1, f"E=removable:{stick}\0".encode("utf-16-le"))
+
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{other}"
+        self.assertEqual(self.environment.run("/s", "/f").returncode, 0)
+        self.assertTrue(os.path.exists(os.path.join(other, "left.txt")))
+        self.assertIsNotNone(store_value(store, BOOT_LIST_KEY, "OstrelleFilePath"))
+
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
+        result = self.environment.run("/s", "/f")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(stick, "left.txt")))
+        self.assertTrue(os.path.exists(os.path.join(stick, "keep.txt")))
+        self.assertIsNone(store_value(store, BOOT_LIST_KEY, "OstrelleFilePath"))
 
     def test_each_silent_request_runs_and_exits(self):
         stick = self.environment.drive("stick", ["a.txt"])

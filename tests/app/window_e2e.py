@@ -70,6 +70,7 @@ class WindowTest(unittest.TestCase):
             self.env[name] = path
         self.env.update({"DISPLAY": self.display.name, "NOXWATCH_DRIVES": f"E=removable:{self.stick}",
                          "NOXWATCH_REGISTRY": os.path.join(work, "registry.sqlite3"),
+                         "NOXWATCH_UNIT_FOLDER": os.path.join(work, "units"),
                          "ASAN_OPTIONS": "detect_leaks=0", "NOXWATCH_ANSWERS": "no"})
 
     def tearDown(self):

@@ -336,6 +336,8 @@ class ProgramRun:
         env["LC_ALL"] = "C.UTF-8"  # the log's code page
         registry = self.registry
         env["NOXWATCH_REGISTRY"] = registry
+        # A deferred deletion installs the boot-time cleaner's unit: never into the system's folder.
+        env["NOXWATCH_UNIT_FOLDER"] = os.path.join(self.work, "units")
         env["NOXWATCH_DRIVES"] = ";".join(f"{letter}={kind}:{folder}"
                                           for letter, (kind, folder) in sorted(self.drives.items()))
         env["NOXWATCH_ANSWERS"] = self.answers

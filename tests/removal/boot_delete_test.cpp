@@ -227,7 +227,9 @@ TEST_F(InstallBootDriverTest, ReplacesOnlyALowerVersionAndAlwaysReconfiguresTheS
   const struct {
     std::uint64_t installed;
     bool replaced;
-  } cases[] = {{0x0000000000000001ull, true}, {0x0009000000000000ull, false}};
+  } cases[] = {{0x0000000000000001ull, true},
+               {0x0000000100000000ull, true},  // 0.1.0.0, the placeholder the program carried before its driver
+               {0x0009000000000000ull, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.installed);
     ASSERT_TRUE(test::WriteBytesFile(installed_, test::BuildPeVersionImage(c.installed).bytes));

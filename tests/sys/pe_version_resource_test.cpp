@@ -21,7 +21,7 @@ void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value
 TEST(PeVersionResourceTest, ReadsTheCarriedDriversVersion) {
   const auto driver = FindResourceBytes(NamedResourceType(L"BINARYTYPE"), 224);
   ASSERT_FALSE(driver.empty());
-  EXPECT_EQ(ParsePeFileVersion(driver), std::optional<std::uint64_t>(0x0000000100000000ull));  // 0.1.0.0
+  EXPECT_EQ(ParsePeFileVersion(driver), std::optional<std::uint64_t>(0x0001000000000000ull));  // 1.0.0.0
 }
 
 TEST(PeVersionResourceTest, ReadsBothHalvesOfTheFileVersion) {

@@ -1,6 +1,7 @@
 // The Linux test environment: a removable E: and a fixed F: over fresh temporary folders, a
-// fresh registry store, and a private home with its runtime, state, data and configuration
-// folders and a desktop, all removed at exit.
+// fresh registry store, a private home with its runtime, state, data and configuration
+// folders and a desktop, and a unit folder of its own (so that installing the boot-time cleaner
+// never touches the system's), all removed at exit.
 #include "support/test_environment.h"
 
 #include <stdlib.h>
@@ -49,6 +50,7 @@ void PrepareTestEnvironment() {
   const std::string config = MakeFolder("config");
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   std::ofstream(config + "/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"" << MakeFolder("desktop") << "\"\n";
+  setenv("NOXWATCH_UNIT_FOLDER", MakeFolder("units").c_str(), 1);
   sys::posix::ReloadDriveMap();
 }
 
