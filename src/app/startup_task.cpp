@@ -2,9 +2,12 @@
 
 #include <chrono>
 
-#include "sys/os_class.h"
 #include "app/process_state.h"
 #include "sys/clock.h"
+#include "sys/os_class.h"
+#include "sys/system_paths.h"
+#include "update/self_update.h"
+#include "update/update_config.h"
 
 namespace nox::app {
 namespace {
@@ -23,7 +26,15 @@ void StartupTask::StartStartupThread() {
 
 void StartupTask::Run(Shared& shared) {
   if (shared.stop) return;
+  std::wstring config_path;
+  if (Failed(update::ConfigurationPath(&config_path)) ||
+      update::DownloadConfiguration(update::ConfigurationAddress(), config_path) == 0) {
+    return;
+  }
   g_state.os_class = sys::GetOsClass();
+  std::wstring program_path;
+  if (shared.stop || Failed(sys::GetProgramPath(&program_path))) return;
+  update::CheckVersionAndUpdate(config_path, program_path, kProgramBuild, &g_state.update_state);
 }
 
 void StartupTask::StopStartupThread() {
