@@ -99,10 +99,10 @@ bool SplitDownloadJob(std::string_view job, std::string* address, std::string* f
   return true;
 }
 
-void RunDownloadJob(std::string job, std::uint16_t port) {
+int RunDownloadJob(std::string job, std::uint16_t port) {
   std::string address;
   std::string file;
-  if (SplitDownloadJob(job, &address, &file)) HttpDownload(address, file, port);
+  return SplitDownloadJob(job, &address, &file) ? HttpDownload(address, file, port) : 0;
 }
 
 }  // namespace nox::update

@@ -23,7 +23,8 @@ std::string MakeDownloadJob(std::string_view address, std::string_view file);
 // Splits a job text at its first ",,,"; false (nothing to download) without one, or when the
 // address or the path is longer than 259 bytes.
 bool SplitDownloadJob(std::string_view job, std::string* address, std::string* file);
-// A download thread's body: one HttpDownload with its own client.
-void RunDownloadJob(std::string job, std::uint16_t port = kHttpPort);
+// A download thread's body: one HttpDownload with its own client; its result, 0 for a job
+// text without ",,,".
+int RunDownloadJob(std::string job, std::uint16_t port = kHttpPort);
 
 }  // namespace nox::update

@@ -37,9 +37,13 @@ std::span<const std::uint8_t> ReleasePublicKey() {
 }
 
 bool DownloadWithFallback(const std::wstring& address, const std::wstring& file) {
-  std::thread download(RunDownloadJob, MakeDownloadJob(sys::WideToAnsi(address), sys::WideToAnsi(file)), kHttpPort);
+  int result = 0;
+  std::thread download([&result, job = MakeDownloadJob(sys::WideToAnsi(address), sys::WideToAnsi(file))] {
+    result = RunDownloadJob(job);
+  });
   download.join();
-  if (sys::PathExists(file)) return true;
+  // A failed download may leave an older file of the same name in place.
+  if (result == 1 && sys::PathExists(file)) return true;
   return Succeeded(sys::DownloadUrlToFile(address, file)) && sys::PathExists(file);
 }
 

@@ -18,8 +18,9 @@ std::span<const std::uint8_t> ReleasePublicKey();
 // A program file's detached signature lies at its address followed by this.
 inline constexpr wchar_t kSignatureSuffix[] = L".sig";
 
-// Runs a DownloadJob of `address` into `file` on a new thread and waits for it; when the file
-// is not there afterwards, tries the platform's downloader once. True when the file exists.
+// Runs a DownloadJob of `address` into `file` on a new thread and waits for it; when it fails
+// or the file is not there afterwards, tries the platform's downloader once. True when one of
+// them fetched the file.
 bool DownloadWithFallback(const std::wstring& address, const std::wstring& file);
 
 // True when the signature in `signature_file` is the release key's signature of `file`.

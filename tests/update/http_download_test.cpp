@@ -124,8 +124,8 @@ TEST_F(HttpDownloadTest, DownloadJobsRunOnTheirOwnThreads) {
   server_.ServeBody("/a.txt", "first");
   server_.ServeBody("/b.txt", "second");
   const std::wstring second = folder_ / L"second.bin";
-  std::thread one(RunDownloadJob, MakeDownloadJob(server_.Address("/a.txt"), sys::WideToAnsi(file_)), server_.port());
-  std::thread two(RunDownloadJob, MakeDownloadJob(server_.Address("/b.txt"), sys::WideToAnsi(second)), server_.port());
+  std::thread one([&] { RunDownloadJob(MakeDownloadJob(server_.Address("/a.txt"), sys::WideToAnsi(file_)), server_.port()); });
+  std::thread two([&] { RunDownloadJob(MakeDownloadJob(server_.Address("/b.txt"), sys::WideToAnsi(second)), server_.port()); });
   one.join();
   two.join();
   EXPECT_EQ(test::ReadTestFile(file_), "first");

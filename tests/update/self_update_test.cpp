@@ -130,11 +130,11 @@ TEST_F(SelfUpdateTest, TheConfigurationComesThroughTheFallbackOrNotAtAll) {
   EXPECT_EQ(DownloadConfiguration(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_), 1);
   EXPECT_EQ(ReadConfigValue(config_, L"MyUpDate", L"Build"), L"0908214");
   EXPECT_EQ(ReadConfigValue(config_, L"MyUpDate", L"Exe"), L"no");
+  // A configuration left from an earlier start is no answer from the server.
+  sys::ScopedFault no_fallback(sys::FaultOp::kUrlDownload, 1, true, 12029);
+  EXPECT_EQ(DownloadConfiguration(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_), 0);
   sys::RemoveFile(config_);
-  {
-    sys::ScopedFault no_fallback(sys::FaultOp::kUrlDownload, 1, true, 12029);
-    EXPECT_EQ(DownloadConfiguration(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_), 0);
-  }
+  EXPECT_EQ(DownloadConfiguration(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_), 0);
   EXPECT_FALSE(sys::PathExists(config_));
 }
 

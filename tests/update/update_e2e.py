@@ -57,7 +57,7 @@ def write_registry(path, address):
     (docs/registry-store.md)."""
     db = sqlite3.connect(path)
     db.executescript(
-        "PRAGMA application_id = 1314410055; PRAGMA user_version = 1;"
+        "PRAGMA application_id = 1314411079; PRAGMA user_version = 1;"
         "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES keys(id),"
         " name TEXT NOT NULL, folded TEXT NOT NULL);"
         "CREATE UNIQUE INDEX keys_by_name ON keys(parent, folded);"
@@ -159,11 +159,14 @@ class UpdateTest(unittest.TestCase):
 
     def start_and_answer_yes(self):
         """Starts the old program and answers Yes to its question."""
-        process = subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log = os.path.join(self.temp.name, "program.log")
+        with open(log, "w") as output:
+            process = subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL,
+                                       stdout=output, stderr=subprocess.STDOUT)
         self.processes.append(process)
         dialog = wait_for(lambda: self.display.tool("search", "--onlyvisible", "--name", CAPTION), 60)
-        self.assertTrue(dialog, "the update question was not asked")
+        with open(log) as output:
+            self.assertTrue(dialog, f"the update question was not asked: {QuietHandler.requested} {output.read()}")
         dialog = dialog.split()[0]
         geometry = dict(line.split("=") for line in self.display.tool("getwindowgeometry", "--shell", dialog).split())
         self.display.tool("mousemove", str(int(geometry["X"]) + 10), str(int(geometry["Y"]) + 10))
@@ -208,18 +211,25 @@ class UpdateTest(unittest.TestCase):
             with self.subTest(name):
                 self.serve(name, content, key)
                 old = self.start_and_answer_yes()
-                self.assertTrue(wait_for(lambda: last_request in QuietHandler.requested, 60), QuietHandler.requested)
-                # The download target was made before that request, and goes with the refusal.
-                self.assertTrue(wait_for(lambda: not any(os.path.exists(self.program + suffix) for suffix in ("_new", "_new.sig")), 60))
-                self.assertIsNone(old.poll())
-                with open(self.program, "rb") as source:
-                    self.assertEqual(source.read(), self.old_bytes)
-                for suffix in ("_new", "_bak", "_new.sig"):
-                    self.assertFalse(os.path.exists(self.program + suffix), suffix)
-                window = self.display.tool("search", "--onlyvisible", "--pid", str(old.pid))
-                self.assertTrue(window, "the old program's window is gone")
-                self.display.ask_to_close(int(window.split()[0]))
-                self.assertEqual(old.wait(timeout=60), 0)
+                try:
+                    self.assertTrue(wait_for(lambda: last_request in QuietHandler.requested, 60), QuietHandler.requested)
+                    # The download target was made before that request, and goes with the refusal.
+                    self.assertTrue(wait_for(lambda: not any(os.path.exists(self.program + suffix)
+                                                             for suffix in ("_new", "_new.sig")), 60))
+                    self.assertIsNone(old.poll())
+                    with open(self.program, "rb") as source:
+                        self.assertEqual(source.read(), self.old_bytes)
+                    for suffix in ("_new", "_bak", "_new.sig"):
+                        self.assertFalse(os.path.exists(self.program + suffix), suffix)
+                    window = self.display.tool("search", "--onlyvisible", "--pid", str(old.pid))
+                    self.assertTrue(window, "the old program's window is gone")
+                    self.display.ask_to_close(int(window.split()[0]))
+                    self.assertEqual(old.wait(timeout=60), 0)
+                finally:
+                    # A case that failed leaves no instance behind to answer the next start.
+                    if old.poll() is None:
+                        old.kill()
+                        old.wait()
 
 
 def main():
