@@ -39,7 +39,6 @@ class CHTTPSocket {
   // Receives up to `size` body bytes; *received is 0 when the server closed the connection.
   bool ReceiveBody(void* buffer, std::size_t size, std::size_t* received);
 
-  const std::string& request_text() const { return request_; }
   const std::string& response_head() const { return head_; }
   std::uint32_t last_error() const { return last_error_; }
 

@@ -120,6 +120,15 @@ TEST_F(HttpDownloadTest, FailsWithoutAServerOrAPlaceForTheFile) {
   EXPECT_FALSE(sys::PathExists(file_));
 }
 
+TEST(CHTTPSocketTest, KeepsItsOwnErrorCodes) {
+  CHTTPSocket client;
+  ASSERT_TRUE(client.Create());
+  EXPECT_FALSE(client.Request("/", "GET", "HTTP/1.1"));
+  EXPECT_EQ(client.last_error(), kErrorNoHost);
+  EXPECT_FALSE(client.Connect("", kHttpPort));
+  EXPECT_EQ(client.last_error(), kErrorConnectNoHost);
+}
+
 TEST_F(HttpDownloadTest, DownloadJobsRunOnTheirOwnThreads) {
   server_.ServeBody("/a.txt", "first");
   server_.ServeBody("/b.txt", "second");
