@@ -21,3 +21,6 @@ if(WIN32)
     RCSCRIPT 129 ${PROJECT_SOURCE_DIR}/src/res/main_dialog.rc
     ICON 128 ${PROJECT_SOURCE_DIR}/data/app_icon/noxwatch.ico)
 endif()
+# The tests' own release public key, where the program keeps the real one.
+list(APPEND NOX_TEST_RESOURCES BINARYTYPE 230 ${NOX_TEST_KEYS}/release.der)
+add_dependencies(noxwatch_tests nox_test_keys)

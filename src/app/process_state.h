@@ -10,8 +10,9 @@
 
 namespace nox::app {
 
-// The program's build string, shown by the page and compared by the version check.
-inline constexpr wchar_t kProgramBuild[] = L"0908213";
+// The program's build string, shown by the page and compared by the version check; set by the
+// build, which also writes it into the program file.
+inline constexpr wchar_t kProgramBuild[] = L"" NOX_PROGRAM_BUILD;
 
 struct ProcessState {
   std::atomic<bool> silent_mode{false};

@@ -15,6 +15,7 @@
 #include "sys/single_instance.h"
 #include "sys/system_paths.h"
 #include "sys/volumes.h"
+#include "update/self_update.h"
 
 namespace nox::app {
 
@@ -22,6 +23,13 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   sys::UseUserCodePage();
 
   g_state.silent_mode = HasSilentSwitch(arguments);
+  // The new build ends the old one before the single-instance check, which the old one would
+  // otherwise win.
+  std::wstring program_path;
+  if (!g_state.silent_mode && Succeeded(sys::GetProgramPath(&program_path)) &&
+      update::FinishUpdate(arguments, program_path) == 1) {
+    g_state.update_state = update::kUpdateNewest;
+  }
   AutoRequest request = AutoRequest::kNone;
   ParseScanSwitches(arguments, &request);
   g_state.auto_request = request;

@@ -2,14 +2,41 @@
 
 #include <chrono>
 
-#include "sys/os_class.h"
 #include "app/process_state.h"
 #include "sys/clock.h"
+#include "repair/rescue_tool.h"
+#include "sys/files.h"
+#include "sys/os_class.h"
+#include "sys/program_start.h"
+#include "sys/special_folders.h"
+#include "sys/system_paths.h"
+#include "update/rescue_install.h"
+#include "update/self_update.h"
+#include "update/update_config.h"
 
 namespace nox::app {
 namespace {
 constexpr std::uint32_t kStopWaitMs = 5000;
 constexpr std::uint32_t kStopPollMs = 20;
+
+// The rescue tool, on Windows XP only: its wizard when the tool is installed, else its
+// installation.
+void RunRescueToolStep(const std::wstring& config_path) {
+  update::RescueToolPaths paths;
+  if (update::LocateRescueTool(&paths)) {
+    if (sys::PathExists(paths.wizard_program)) sys::StartProgram(paths.wizard_program, {kRescueWizardParameters}, false);
+    return;
+  }
+  std::wstring program_files;
+  std::wstring folder;
+  if (Failed(sys::GetSpecialFolder(sys::SpecialFolder::kProgramFiles, &program_files)) ||
+      !update::PrepareRescueFolder(program_files, &folder)) {
+    return;
+  }
+  g_state.rescue_install_notice.Raise();
+  update::InstallRescueTool(config_path, folder);
+}
+
 }  // namespace
 
 void StartupTask::StartStartupThread() {
@@ -23,7 +50,17 @@ void StartupTask::StartStartupThread() {
 
 void StartupTask::Run(Shared& shared) {
   if (shared.stop) return;
+  std::wstring config_path;
+  if (Failed(update::ConfigurationPath(&config_path)) ||
+      update::DownloadConfiguration(update::ConfigurationAddress(), config_path) == 0) {
+    return;
+  }
   g_state.os_class = sys::GetOsClass();
+  if (shared.stop) return;
+  if (g_state.os_class == 1) RunRescueToolStep(config_path);
+  std::wstring program_path;
+  if (shared.stop || Failed(sys::GetProgramPath(&program_path))) return;
+  update::CheckVersionAndUpdate(config_path, program_path, kProgramBuild, &g_state.update_state);
 }
 
 void StartupTask::StopStartupThread() {

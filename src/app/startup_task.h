@@ -1,5 +1,6 @@
-// The start-up thread: background housekeeping started with the window (not in silent mode).
-// Its steps (update configuration, rescue tool, version check) join it as they are built.
+// The start-up thread: background housekeeping started with the window (not in silent mode):
+// the update configuration, the rescue tool on Windows XP, then the version check and
+// self-update.
 #pragma once
 
 #include <atomic>

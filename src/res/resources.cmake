@@ -30,7 +30,18 @@ endforeach()
 
 # The program's icon (see data/app_icon/make_app_icon.py): the window's big and small icons.
 list(APPEND NOX_PRODUCT_RESOURCES ICON 128 ${PROJECT_SOURCE_DIR}/data/app_icon/noxwatch.ico)
-# The main window's dialog template, for the Windows window only.
+# The main window's dialog template, for the Windows window only, and the version resource
+# that carries the build text (Linux keeps it in a section of the program, app/posix/main.cpp).
 if(WIN32)
-  list(APPEND NOX_PRODUCT_RESOURCES RCSCRIPT 129 ${PROJECT_SOURCE_DIR}/src/res/main_dialog.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/src/res/version.rc.in ${CMAKE_BINARY_DIR}/generated/version.rc @ONLY)
+  list(APPEND NOX_PRODUCT_RESOURCES
+    RCSCRIPT 129 ${PROJECT_SOURCE_DIR}/src/res/main_dialog.rc
+    RCSCRIPT 1 ${CMAKE_BINARY_DIR}/generated/version.rc)
+endif()
+
+# The release public key that downloaded program files must be signed with (see README); kept
+# apart so that test builds of the program can carry their own.
+set(NOX_RELEASE_KEY_RESOURCES "")
+if(NOX_RELEASE_PUBLIC_KEY)
+  set(NOX_RELEASE_KEY_RESOURCES BINARYTYPE 230 ${NOX_RELEASE_PUBLIC_KEY})
 endif()

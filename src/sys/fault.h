@@ -29,6 +29,9 @@ enum class FaultOp : int {
   kOpenProcess,
   kEndProcess,
   kAdjustPrivilege,
+  kSocketConnect,
+  kSocketReceive,
+  kUrlDownload,
   kCount
 };
 

@@ -17,6 +17,9 @@ struct ProcessEntry {
   std::wstring image_name;  // the image's file name, such as "explorer.exe"
 };
 
+// The id of the program's own process.
+std::uint32_t CurrentProcessId();
+
 // The running processes in the system's snapshot order (Toolhelp on Windows, /proc on Linux,
 // where processes that have ended but wait to be reaped are left out).
 Status SnapshotProcesses(std::vector<ProcessEntry>* processes);

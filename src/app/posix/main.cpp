@@ -10,6 +10,9 @@
 
 namespace {
 
+// The build text in a section of its own, where the update can read it from the file.
+[[gnu::used, gnu::section(".noxwatch_build")]] const char kBuildSection[] = NOX_PROGRAM_BUILD;
+
 bool Named(const char* variable) {
   const char* value = std::getenv(variable);
   return value && *value;

@@ -101,6 +101,8 @@ Status Signal(pid_t pid, int pidfd) {
 
 }  // namespace
 
+std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
+
 Status SnapshotProcesses(std::vector<ProcessEntry>* processes) {
   if (CheckFault(FaultOp::kListProcesses)) return StatusFromWin32(LastError());
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("/proc"), closedir);

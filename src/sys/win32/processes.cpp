@@ -76,6 +76,8 @@ Status GetProcessImagePath(std::uint32_t id, std::wstring* path) {
   return ModulePath(process.get(), path);
 }
 
+std::uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
+
 Status EndProcessIfImage(std::uint32_t id, std::wstring_view expected) {
   const win32::UniqueHandle process(OpenProcessById(id));
   if (process.get() == nullptr) return win32::LastErrorStatus();

@@ -1,0 +1,30 @@
+// HttpDownload: one address fetched with the program's own client into one file, and the
+// download job that hands such a download to a thread of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nox::update {
+
+// The client always connects to this port, whatever the address says.
+inline constexpr std::uint16_t kHttpPort = 80;
+
+// Fetches `address` (ANSI text) into `file` (an ANSI drive path) and returns 1 when the server
+// answered 200 or 206 and the whole body (by its length, its chunks, or up to the end of the
+// connection when it gives neither) is in the file; 0 otherwise. A 302, a 404 or an
+// unreachable server leaves the file untouched; a file that cannot be written, or a body cut
+// short, leaves no file. `port` is kHttpPort but for tests against a server on loopback.
+int HttpDownload(std::string_view address, std::string_view file, std::uint16_t port = kHttpPort);
+
+// The job text: the address, ",,,", the file path (both ANSI).
+std::string MakeDownloadJob(std::string_view address, std::string_view file);
+// Splits a job text at its first ",,,"; false (nothing to download) without one, or when the
+// address or the path is longer than 259 bytes.
+bool SplitDownloadJob(std::string_view job, std::string* address, std::string* file);
+// A download thread's body: one HttpDownload with its own client; its result, 0 for a job
+// text without ",,,".
+int RunDownloadJob(std::string job, std::uint16_t port = kHttpPort);
+
+}  // namespace nox::update

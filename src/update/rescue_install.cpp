@@ -1,0 +1,53 @@
+#include "update/rescue_install.h"
+
+#include <thread>
+
+#include "removal/process_termination.h"
+#include "repair/rescue_tool.h"
+#include "sys/files.h"
+#include "sys/path_rules.h"
+#include "sys/program_start.h"
+#include "sys/runnable_file.h"
+#include "update/signed_download.h"
+#include "update/update_config.h"
+
+namespace nox::update {
+
+bool LocateRescueTool(RescueToolPaths* paths) {
+  std::wstring folder;
+  if (!FindRescueToolFolder(&folder)) return false;
+  paths->security_program = JoinPath(folder, kRescueSecurityProgram);
+  paths->wizard_program = JoinPath(folder, kRescueWizardProgram);
+  return true;
+}
+
+bool PrepareRescueFolder(const std::wstring& program_files, std::wstring* folder) {
+  std::wstring path = program_files;
+  for (const wchar_t* level : {L"Vardenic", L"QELD"}) {
+    path = JoinPath(path, level);
+    if (Failed(sys::MakeDirectory(path)) && !sys::IsDirectoryPath(path)) return false;
+  }
+  *folder = path + L"\\";
+  return true;
+}
+
+void InstallRescueTool(const std::wstring& config_path, const std::wstring& folder) {
+  const std::wstring wizard = folder + kRescueInstallFiles[0];
+  const std::wstring library = folder + kRescueInstallFiles[1];
+  const std::wstring cleanup = folder + kRescueInstallFiles[2];
+  const std::wstring wizard_address = ReadConfigValue(config_path, L"UpDate", L"Exe");
+  const std::wstring library_address = ReadConfigValue(config_path, L"UpDate", L"Dll");
+  const std::wstring cleanup_address = ReadConfigValue(config_path, L"UpDate", L"Cfg");
+  bool wizard_ok = false;
+  bool library_ok = false;
+  std::thread wizard_download([&] { wizard_ok = DownloadSignedFile(wizard_address, wizard); });
+  std::thread library_download([&] { library_ok = DownloadSignedFile(library_address, library); });
+  wizard_download.join();
+  library_download.join();
+  // All three files verify before anything of the tool runs.
+  if (!wizard_ok || !library_ok || !DownloadSignedFile(cleanup_address, cleanup)) return;
+  if (FindProcessByName(kRescueWizardProgram) != 0 || Failed(sys::MakeRunnable(wizard))) return;
+  sys::StartProgram(wizard, {kRescueWizardParameters}, false);
+}
+
+}  // namespace nox::update

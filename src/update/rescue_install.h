@@ -1,0 +1,28 @@
+// The rescue tool steps of the start-up thread: locating the installed tool, and installing it
+// from the addresses of the update configuration. Its three files must each carry the release
+// signature before its wizard is started; a file that does not verify is deleted and nothing
+// is started. Failures are never shown.
+#pragma once
+
+#include <string>
+
+namespace nox::update {
+
+struct RescueToolPaths {
+  std::wstring security_program;  // the tool's folder + "TarnGUI.exe"
+  std::wstring wizard_program;    // the tool's folder + "halcwiz.exe"
+};
+
+// Fills *paths from the tool's service entry; false when the tool is not installed.
+bool LocateRescueTool(RescueToolPaths* paths);
+
+// The install folder: `program_files` + "\Vardenic\QELD\", each level made when missing.
+// False when it cannot be made.
+bool PrepareRescueFolder(const std::wstring& program_files, std::wstring* folder);
+
+// Downloads the wizard and the library (two threads at once) and then the clean-up tool into
+// `folder`, each with its release signature, and starts the wizard hidden with "?quiet" unless
+// a process of its name runs. The clean-up tool is only downloaded.
+void InstallRescueTool(const std::wstring& config_path, const std::wstring& folder);
+
+}  // namespace nox::update

@@ -1,0 +1,153 @@
+// HttpDownload against a real server on loopback: the request it sends, the statuses it
+// accepts, the body by its length, its chunks or the connection's end, and the failures that
+// must leave no file or the old one.
+#include "update/http_download.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "support/loopback_server.h"
+#include "support/temp_folder.h"
+#include "sys/codepage.h"
+#include "sys/fault.h"
+#include "sys/files.h"
+#include "update/http_socket.h"
+
+namespace nox::update {
+namespace {
+
+using test::LoopbackServer;
+
+class HttpDownloadTest : public ::testing::Test {
+ protected:
+  int Download(const std::string& path) {
+    return HttpDownload(server_.Address(path), sys::WideToAnsi(file_), server_.port());
+  }
+  std::string FileContent(bool* exists) { return test::ReadTestFile(file_, exists); }
+
+  LoopbackServer server_;
+  test::TempFolder folder_;
+  std::wstring file_ = folder_ / L"download.bin";
+};
+
+TEST_F(HttpDownloadTest, SendsExactlyTheFixedRequest) {
+  server_.ServeBody("/dir/file.txt", "x");
+  ASSERT_EQ(HttpDownload(server_.Address("/dir/file.txt?x=1"), sys::WideToAnsi(file_), server_.port()), 1);
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(server_.requests()[0],
+            "GET /dir/file.txt HTTP/1.1\r\n"
+            "Host: 127.0.0.1:" + std::to_string(server_.port()) + "\r\n"
+            "Accept: */*\r\n"
+            "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)\r\n"
+            "Connection: Keep-Alive\r\n"
+            "Cache-Control: no-cache\r\n"
+            "\r\n");
+}
+
+TEST_F(HttpDownloadTest, SavesExactlyTheBodyHoweverItIsFramed) {
+  const std::string long_head = "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(1100, 'f') + "\r\n\r\nbody";
+  const struct {
+    const char* name;
+    std::string response;
+    LoopbackServer::AfterResponse after;
+    std::string body;
+  } cases[] = {
+      {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", LoopbackServer::AfterResponse::kClose, "hello"},
+      {"partial", "HTTP/1.1 206 Partial Content\r\nContent-Length: 3\r\n\r\nabc", LoopbackServer::AfterResponse::kClose, "abc"},
+      // The length ends the body, not the connection, which the server keeps open.
+      {"kept-alive", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept", LoopbackServer::AfterResponse::kKeepOpen, "kept"},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n[core]\r\n3;x\r\n\na=\r\n1\r\n1\r\n0\r\n\r\n",
+       LoopbackServer::AfterResponse::kKeepOpen, "[core]\na=1"},
+      {"until close", "HTTP/1.0 200 OK\r\n\r\nto the end", LoopbackServer::AfterResponse::kClose, "to the end"},
+      // A head beyond 1,024 bytes: the status still counts, the rest of the head is body.
+      {"long head", long_head, LoopbackServer::AfterResponse::kClose, long_head.substr(1024)},
+  };
+  for (const auto& c : cases) {
+    server_.Serve("/f", c.response, c.after);
+    EXPECT_EQ(Download("/f"), 1) << c.name;
+    bool exists = false;
+    EXPECT_EQ(FileContent(&exists), c.body) << c.name;
+    EXPECT_TRUE(exists) << c.name;
+  }
+}
+
+TEST_F(HttpDownloadTest, OtherAnswersLeaveTheOldFileAndBrokenBodiesLeaveNone) {
+  const struct {
+    const char* name;
+    std::string response;
+    bool old_file_stays;
+  } cases[] = {
+      {"redirect", "HTTP/1.1 302 Found\r\nLocation: /g\r\nContent-Length: 0\r\n\r\n", true},
+      {"missing", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!", true},
+      {"no status", "HTTP/1.1 2", true},
+      {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", true},
+      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", false},
+      {"broken chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello!!\r\n0\r\n\r\n", false},
+      {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(test::WriteTestFile(file_, "old"));
+    server_.Serve("/f", c.response);
+    EXPECT_EQ(Download("/f"), 0) << c.name;
+    bool exists = false;
+    const std::string content = FileContent(&exists);
+    EXPECT_EQ(exists, c.old_file_stays) << c.name;
+    if (c.old_file_stays) {
+      EXPECT_EQ(content, "old") << c.name;
+    }
+  }
+}
+
+TEST_F(HttpDownloadTest, FailsWithoutAServerOrAPlaceForTheFile) {
+  server_.ServeBody("/f", "data");
+  // A port written in the address stays in the host text, which resolves to nothing.
+  EXPECT_EQ(HttpDownload(server_.AddressWithPort("/f"), sys::WideToAnsi(file_), server_.port()), 0);
+  EXPECT_EQ(HttpDownload("", sys::WideToAnsi(file_), server_.port()), 0);
+  EXPECT_EQ(HttpDownload(server_.Address("/f"), "", server_.port()), 0);
+  EXPECT_FALSE(sys::PathExists(file_));
+  // A file that cannot be opened is a failure, not a download.
+  EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(folder_ / L"missing\\x.bin"), server_.port()), 0);
+  {
+    sys::ScopedFault refused(sys::FaultOp::kSocketConnect, 1, false, 10061);
+    EXPECT_EQ(Download("/f"), 0);
+  }
+  {
+    sys::ScopedFault write_fails(sys::FaultOp::kWriteFile, 1, true, 112);
+    EXPECT_EQ(Download("/f"), 0);
+  }
+  EXPECT_FALSE(sys::PathExists(file_));
+}
+
+TEST(CHTTPSocketTest, KeepsItsOwnErrorCodes) {
+  CHTTPSocket client;
+  ASSERT_TRUE(client.Create());
+  EXPECT_FALSE(client.Request("/", "GET", "HTTP/1.1"));
+  EXPECT_EQ(client.last_error(), kErrorNoHost);
+  EXPECT_FALSE(client.Connect("", kHttpPort));
+  EXPECT_EQ(client.last_error(), kErrorConnectNoHost);
+}
+
+TEST_F(HttpDownloadTest, DownloadJobsRunOnTheirOwnThreads) {
+  server_.ServeBody("/a.txt", "first");
+  server_.ServeBody("/b.txt", "second");
+  const std::wstring second = folder_ / L"second.bin";
+  std::thread one([&] { RunDownloadJob(MakeDownloadJob(server_.Address("/a.txt"), sys::WideToAnsi(file_)), server_.port()); });
+  std::thread two([&] { RunDownloadJob(MakeDownloadJob(server_.Address("/b.txt"), sys::WideToAnsi(second)), server_.port()); });
+  one.join();
+  two.join();
+  EXPECT_EQ(test::ReadTestFile(file_), "first");
+  EXPECT_EQ(test::ReadTestFile(second), "second");
+
+  std::string address, path;
+  EXPECT_TRUE(SplitDownloadJob("http://a.example/x,,,C:\\f,,,g", &address, &path));
+  EXPECT_EQ(address, "http://a.example/x");
+  EXPECT_EQ(path, "C:\\f,,,g");
+  EXPECT_FALSE(SplitDownloadJob("http://a.example/x,,C:\\f", &address, &path));
+  EXPECT_FALSE(SplitDownloadJob(std::string(260, 'a') + ",,,C:\\f", &address, &path));
+  EXPECT_TRUE(SplitDownloadJob(std::string(259, 'a') + ",,,C:\\f", &address, &path));
+}
+
+}  // namespace
+}  // namespace nox::update
