@@ -45,6 +45,9 @@ bool CHTTPSocket::Connect(const std::string& host, std::uint16_t port) {
   if (host.empty()) return Fail(kErrorConnectNoHost);
   host_ = host;
   port_ = port;
+  // A name of one label is looked up through the resolver's search domains and could reach a
+  // machine nobody named: the built-in address, split as this client splits it, names "usb".
+  if (host_.find('.') == std::string::npos && host_ != "localhost") return Fail(sys::socket_error::kHostNotFound);
   if (Failed(socket_.Connect(host_, port_))) return Fail(socket_.last_error());
   return true;
 }

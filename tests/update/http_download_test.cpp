@@ -129,6 +129,15 @@ TEST(CHTTPSocketTest, KeepsItsOwnErrorCodes) {
   EXPECT_EQ(client.last_error(), kErrorConnectNoHost);
 }
 
+// The built-in address, split as the client splits it, names the host "usb": a name of one
+// label is never looked up, so no search domain can turn it into a machine nobody named.
+TEST(CHTTPSocketTest, LooksUpNoNameOfOneLabel) {
+  CHTTPSocket client;
+  ASSERT_TRUE(client.Create());
+  EXPECT_FALSE(client.Connect("usb", kHttpPort));
+  EXPECT_EQ(client.last_error(), sys::socket_error::kHostNotFound);
+}
+
 TEST_F(HttpDownloadTest, DownloadJobsRunOnTheirOwnThreads) {
   server_.ServeBody("/a.txt", "first");
   server_.ServeBody("/b.txt", "second");
