@@ -77,15 +77,23 @@ class WindowTest(unittest.TestCase):
         self.display.close()
         self.temp.cleanup()
 
+    def start(self):
+        return subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+    def wait_for_window(self, process):
+        """The program's visible window and its geometry (X, Y, WIDTH, HEIGHT as text)."""
+        window = wait_for(lambda: self.display.tool("search", "--onlyvisible", "--pid", str(process.pid)), 60)
+        self.assertTrue(window, "no window was shown")
+        window = int(window.split()[0])
+        geometry = dict(line.split("=") for line in self.display.tool("getwindowgeometry", "--shell",
+                                                                     str(window)).split())
+        return window, geometry
+
     def test_a_user_scans_the_stick_from_the_window_and_closes_it(self):
-        process = subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        process = self.start()
         try:
-            window = wait_for(lambda: self.display.tool("search", "--onlyvisible", "--pid", str(process.pid)), 60)
-            self.assertTrue(window, "no window was shown")
-            window = int(window.split()[0])
-            geometry = dict(line.split("=") for line in self.display.tool("getwindowgeometry", "--shell",
-                                                                         str(window)).split())
+            window, geometry = self.wait_for_window(process)
             self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (468 + 2 * FRAME, 275 + CAPTION + 2 * FRAME))
             # The program's own icon: the window manager is given its image, 48 pixels square.
             icon = subprocess.run(["xprop", "-display", self.display.name, "-id", str(window), "_NET_WM_ICON"],
@@ -113,14 +121,9 @@ class WindowTest(unittest.TestCase):
                 process.wait()
 
     def test_the_frame_is_drawn_in_its_colours_and_its_buttons_act_only_when_pressed_and_released_on_one(self):
-        process = subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        process = self.start()
         try:
-            window = wait_for(lambda: self.display.tool("search", "--onlyvisible", "--pid", str(process.pid)), 60)
-            self.assertTrue(window, "no window was shown")
-            window = int(window.split()[0])
-            geometry = dict(line.split("=") for line in self.display.tool("getwindowgeometry", "--shell",
-                                                                         str(window)).split())
+            window, geometry = self.wait_for_window(process)
             left, top = int(geometry["X"]), int(geometry["Y"])
             time.sleep(1)
             self.assertEqual(self.display.pixel(left, top + 40), BASE)

@@ -5,18 +5,14 @@
 
 #include <vector>
 
-#include "sys/fault.h"
+#include "sys/win32/version_block.h"
 #include "sys/win32/win32_status.h"
 
 namespace nox::sys {
 
 Status GetFileVersion(const std::wstring& path, std::uint64_t* version) {
-  if (CheckFault(FaultOp::kOpenFile)) return win32::LastErrorStatus();
-  DWORD ignored = 0;
-  const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
-  if (size == 0) return win32::LastErrorStatus();
-  std::vector<BYTE> block(size);
-  if (!::GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return win32::LastErrorStatus();
+  std::vector<BYTE> block;
+  if (const Status status = win32::ReadVersionBlock(path, &block); Failed(status)) return status;
   void* root = nullptr;
   UINT length = 0;
   if (!::VerQueryValueW(block.data(), L"\\", &root, &length) || root == nullptr || length < sizeof(VS_FIXEDFILEINFO)) {

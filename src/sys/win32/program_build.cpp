@@ -6,19 +6,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "sys/fault.h"
+#include "sys/win32/version_block.h"
 #include "sys/win32/win32_status.h"
 
 namespace nox::sys {
 
 Status ReadProgramBuild(const std::wstring& path, std::wstring* build) {
   build->clear();
-  if (CheckFault(FaultOp::kOpenFile)) return win32::LastErrorStatus();
-  DWORD ignored = 0;
-  const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
-  if (size == 0) return win32::LastErrorStatus();
-  std::vector<BYTE> block(size);
-  if (!::GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return win32::LastErrorStatus();
+  std::vector<BYTE> block;
+  if (const Status status = win32::ReadVersionBlock(path, &block); Failed(status)) return status;
   struct Translation {
     WORD language;
     WORD code_page;

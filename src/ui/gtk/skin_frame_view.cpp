@@ -122,18 +122,10 @@ void SkinFrameView::DrawButton(cairo_t* cairo, const CaptionButton& button, bool
   cairo_fill(cairo);
   Outline(cairo, r.left, r.top, r.right, r.bottom, palette_.button_edge);
   SetColour(cairo, palette_.base);
-  const int l = r.left, t = r.top, rt = r.right, b = r.bottom;
-  switch (button.code) {
-    case kHitClose:
-      Line(cairo, l + 3, t + 3, rt - 4, b - 3);
-      Line(cairo, l + 4, t + 3, rt - 3, b - 3);
-      Line(cairo, rt - 4, t + 3, l + 3, b - 3);
-      Line(cairo, rt - 5, t + 3, l + 2, b - 3);
-      break;
-    case kHitMinimize:
-      Line(cairo, l + 3, t + 8, rt - 5, t + 8);
-      Line(cairo, l + 3, t + 9, rt - 5, t + 9);
-      break;
+  const ButtonGlyph glyph = GlyphOf(button);
+  for (const GlyphLine& line : glyph.lines) Line(cairo, line.x1, line.y1, line.x2, line.y2);
+  if (glyph.outline) {
+    Outline(cairo, glyph.outline->left, glyph.outline->top, glyph.outline->right, glyph.outline->bottom, palette_.base);
   }
 }
 

@@ -2,6 +2,25 @@
 
 namespace nox::ui {
 
+ButtonGlyph GlyphOf(const CaptionButton& button) {
+  const int l = button.rect.left, t = button.rect.top, r = button.rect.right, b = button.rect.bottom;
+  ButtonGlyph glyph;
+  switch (button.code) {
+    case kHitClose:
+      glyph.lines = {{l + 3, t + 3, r - 4, b - 3}, {l + 4, t + 3, r - 3, b - 3}, {r - 4, t + 3, l + 3, b - 3},
+                     {r - 5, t + 3, l + 2, b - 3}};
+      break;
+    case kHitMinimize:
+      glyph.lines = {{l + 3, t + 8, r - 5, t + 8}, {l + 3, t + 9, r - 5, t + 9}};
+      break;
+    case kHitMaximize:
+      glyph.outline = FrameRect{l + 3, t + 3, r - 3, b - 3};
+      glyph.lines = {{l + 3, t + 4, r - 3, t + 4}};
+      break;
+  }
+  return glyph;
+}
+
 SkinFrame::SkinFrame(FrameStyle style) : style_(style) {
   buttons_[0].code = kHitClose;
   buttons_[1].code = kHitMinimize;

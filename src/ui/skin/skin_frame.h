@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace nox::ui {
 
@@ -41,6 +43,23 @@ struct CaptionButton {
   FrameRect rect;
   int code = 0;
 };
+
+// A one-pixel line of a button's glyph, from (x1, y1) up to but not including (x2, y2), as the
+// system's line drawing leaves out the last point.
+struct GlyphLine {
+  int x1 = 0;
+  int y1 = 0;
+  int x2 = 0;
+  int y2 = 0;
+};
+
+// What a caption button shows in the base colour, in window coordinates: close a doubled
+// cross, minimize a thick bar, maximize a window outline with a thicker top edge.
+struct ButtonGlyph {
+  std::vector<GlyphLine> lines;
+  std::optional<FrameRect> outline;
+};
+ButtonGlyph GlyphOf(const CaptionButton& button);
 
 class SkinFrame {
  public:

@@ -316,27 +316,13 @@ void CSkinDialogImpl::DrawButton(HDC dc, const CaptionButton& button, bool highl
     Selection use_brush(dc, brush.get());
     Rectangle(dc, r.left, r.top, r.right, r.bottom);
   }
-  GdiObject glyph(CreatePen(PS_SOLID, 1, ToColorRef(palette_.base)));
-  Selection use(dc, glyph.get());
-  const int l = r.left, t = r.top, rt = r.right, b = r.bottom;
-  switch (button.code) {
-    case kHitClose:
-      Line(dc, l + 3, t + 3, rt - 4, b - 3);
-      Line(dc, l + 4, t + 3, rt - 3, b - 3);
-      Line(dc, rt - 4, t + 3, l + 3, b - 3);
-      Line(dc, rt - 5, t + 3, l + 2, b - 3);
-      break;
-    case kHitMinimize:
-      Line(dc, l + 3, t + 8, rt - 5, t + 8);
-      Line(dc, l + 3, t + 9, rt - 5, t + 9);
-      break;
-    case kHitMaximize: {
-      const RECT outline{l + 3, t + 3, l + 3 + (rt - l - 6), t + 3 + (b - t - 6)};
-      GdiObject brush(CreateSolidBrush(ToColorRef(palette_.base)));
-      ::FrameRect(dc, &outline, static_cast<HBRUSH>(brush.get()));
-      Line(dc, l + 3, t + 4, rt - 3, t + 4);
-      break;
-    }
+  GdiObject glyph_pen(CreatePen(PS_SOLID, 1, ToColorRef(palette_.base)));
+  Selection use(dc, glyph_pen.get());
+  const ButtonGlyph glyph = GlyphOf(button);
+  for (const GlyphLine& line : glyph.lines) Line(dc, line.x1, line.y1, line.x2, line.y2);
+  if (glyph.outline) {
+    const RECT outline{glyph.outline->left, glyph.outline->top, glyph.outline->right, glyph.outline->bottom};
+    FrameWith(dc, outline, palette_.base);
   }
 }
 
