@@ -17,7 +17,7 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 sys.path.insert(0, os.path.join(SOURCE, "data", "signatures"))
 from make_test_file import test_file_bytes  # noqa: E402  the program's own harmless test file
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_display import Display  # noqa: E402
+from x_display import Display, wait_for  # noqa: E402
 
 PROGRAM = None
 SCREENSHOT = None
@@ -33,17 +33,6 @@ BASE, FRAME_LIGHT, BUTTON_FACE, WHITE = (0, 105, 175), (153, 215, 255), (203, 23
 CAPTION_TOPS = {(153, 215, 255), (251, 253, 255)}
 # The dialog's close and minimize buttons, for a window 474 pixels wide.
 CLOSE, MINIMIZE = (453, 6, 468, 20), (435, 6, 450, 20)
-
-
-def wait_for(condition, seconds, step=0.1):
-    """Polls `condition` until it holds or the bound passes; the bound only stops a broken run."""
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return condition()
 
 
 class WindowTest(unittest.TestCase):

@@ -1,8 +1,9 @@
 """An X server of a test's own (Xvfb), and what a window manager would send a window, for the
-program's tests that show its window."""
+program's tests that show its window, and the polling they wait with."""
 import ctypes
 import os
 import subprocess
+import time
 
 
 class Display:
@@ -61,3 +62,14 @@ class Display:
         x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         x11.XFlush(display)
         x11.XCloseDisplay(display)
+
+
+def wait_for(condition, seconds, step=0.1):
+    """Polls `condition` until it holds or the bound passes; the bound only stops a broken run."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()

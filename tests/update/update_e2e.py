@@ -15,26 +15,14 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "app"))
-from x_display import Display  # noqa: E402
+from x_display import Display, wait_for  # noqa: E402
 
 PROGRAM = RELEASE_KEY = OTHER_KEY = None
 OWN_BUILD, NEW_BUILD = "0908213", "0908214"
 CAPTION = "自更新通知"
-
-
-def wait_for(condition, seconds, step=0.1):
-    """Polls `condition` until it holds or the bound passes; the bound only stops a broken run."""
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return condition()
 
 
 def another_build(program_bytes, build):
