@@ -40,7 +40,7 @@ void ProcessPendingDeletions(BootCleaner& cleaner) {
       if (strings[i + 1].empty()) cleaner.DeleteListedFile(strings[i].c_str());
     }
   }
-  key.DeleteValue(sys::kPendingRenameValue);
+  static_cast<void>(key.DeleteValue(sys::kPendingRenameValue));
 }
 
 }  // namespace nox::driver

@@ -86,7 +86,8 @@ void CMainDlg::OnInitDialog() {
     startup_.StartStartupThread();
     if (RegisterInstall(ProgramPath())) g_state.first_run_notice.Raise();
   }
-  controller_.Init(this);
+  // A controller that cannot start has told the user why; the window stays for the log and exit.
+  static_cast<void>(controller_.Init(this));
   host_.StartTimer(kRefreshTimerId, kRefreshIntervalMs);
 }
 
@@ -115,7 +116,7 @@ void CMainDlg::OnTimer() {
   ui::TimerTick tick;
   if (controller_.IsBusy()) {
     ScanCounters counters;
-    controller_.GetCounters(&counters);
+    static_cast<void>(controller_.GetCounters(&counters));
     tick.running = counters;
   }
   tick.states = ReadPageStates();
@@ -131,25 +132,25 @@ void CMainDlg::StartRequest(std::int32_t mode) {
   if (Succeeded(controller_.StartRequest(mode))) last_mode_ = mode;
 }
 
-void CMainDlg::RequestStop() { controller_.RequestStop(); }
+void CMainDlg::RequestStop() { static_cast<void>(controller_.RequestStop()); }
 
-void CMainDlg::SetUsbReadOnly(std::int32_t value) { app::SetUsbReadOnly(value, g_state.os_class, ProgramPath()); }
+void CMainDlg::SetUsbReadOnly(std::int32_t value) { static_cast<void>(app::SetUsbReadOnly(value, g_state.os_class, ProgramPath())); }
 
-void CMainDlg::SetShortcuts(std::int32_t value) { app::SetShortcuts(value, ProgramPath()); }
+void CMainDlg::SetShortcuts(std::int32_t value) { static_cast<void>(app::SetShortcuts(value, ProgramPath())); }
 
-void CMainDlg::OpenLogViewer() { nox::OpenLogViewer(); }
+void CMainDlg::OpenLogViewer() { static_cast<void>(nox::OpenLogViewer()); }
 
 void CMainDlg::OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume* volume) {
   if (event == kDbtDeviceArrival && volume && volume->device_type == kDbtDevtypVolume) {
-    for (const std::wstring& root : RootsOfUnitMask(volume->unit_mask)) controller_.AddArrivedDrive(root.c_str());
+    for (const std::wstring& root : RootsOfUnitMask(volume->unit_mask)) static_cast<void>(controller_.AddArrivedDrive(root.c_str()));
   } else if (event == kDbtDeviceRemoveComplete) {
-    controller_.PruneArrivedDrives();
+    static_cast<void>(controller_.PruneArrivedDrives());
   }
 }
 
 void CMainDlg::OnScanDone() {
   ScanCounters c;
-  controller_.GetCounters(&c);
+  static_cast<void>(controller_.GetCounters(&c));
   ui::NotifyScanResult(host_, c);
   if (!report_path_.empty()) WriteReport(c);
   if (g_state.silent_mode) {
@@ -165,7 +166,7 @@ void CMainDlg::WriteReport(const ScanCounters& counters) {
   report.mode = last_mode_;
   for (std::size_t i = 0; i < report.counters.size(); ++i) report.counters[i] = counters[i];
   DriveEnumerator drives;
-  drives.ListAll(report.drives);
+  static_cast<void>(drives.ListAll(report.drives));
   for (const RemovalRecord& removal : controller_.GetRemovals()) {
     report.removals.push_back(
         {removal.path, removal.kind, removal.deferred, removal.md5, removal.crc32, removal.kept, removal.backup});
@@ -182,11 +183,11 @@ void CMainDlg::OnClose() {
     const std::wstring log = JoinPath(folder, kLogFileName);
     if (sys::PathExists(log) && !IsNonEmptyFile(log) && Failed(sys::RemoveFile(log))) {
       ProcessLog().Close();
-      sys::RemoveFile(log);
+      static_cast<void>(sys::RemoveFile(log));
     }
   }
   if (!WaitForSecurityService()) return;
-  if (!folder.empty()) sys::RemoveFile(JoinPath(folder, kDriverFileName));
+  if (!folder.empty()) static_cast<void>(sys::RemoveFile(JoinPath(folder, kDriverFileName)));
   host_.Destroy();
   host_.Quit(0);
 }
@@ -205,7 +206,7 @@ bool CMainDlg::WaitForSecurityService() {
 
 void CMainDlg::OnDestroy() {
   host_.SetEventCallback(nullptr);
-  controller_.Shutdown();
+  static_cast<void>(controller_.Shutdown());
   startup_.StopStartupThread();
   host_.StopTimer(kRefreshTimerId);
 }

@@ -92,9 +92,9 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   CMainDlg dialog(host, instance, report_path);
   // Volumes that come and go reach the window as the system's device notices do.
   sys::VolumeMonitor volumes;
-  volumes.Start([&host](sys::VolumeEvent event, std::uint32_t unit_mask) {
+  static_cast<void>(volumes.Start([&host](sys::VolumeEvent event, std::uint32_t unit_mask) {
     host.PostVolumeNotice(event == sys::VolumeEvent::kArrival ? kDbtDeviceArrival : kDbtDeviceRemoveComplete, unit_mask);
-  });
+  }));
   const int result = host.RunMessageLoop(dialog);
   volumes.Stop();
   return result;

@@ -37,7 +37,7 @@ void AskAfterScan(const ScanCounters& c, int os_class) {
   const DelphiRepairStatus delphi = g_delphi_repair_status;
   if (delphi != DelphiRepairStatus::kClean) g_state.delphi_virus_notice.Raise();
   if (delphi == DelphiRepairStatus::kInducRemoved) {
-    if (Ask(kInducText, kInducCaption)) sys::OpenWebAddress(kMakerWebSite);
+    if (Ask(kInducText, kInducCaption)) static_cast<void>(sys::OpenWebAddress(kMakerWebSite));
     g_delphi_repair_status = DelphiRepairStatus::kNothingFound;
     return;
   }
@@ -51,16 +51,16 @@ void AskAfterScan(const ScanCounters& c, int os_class) {
   const std::int32_t heuristic = c[kCounterHeuristic];
   if (FindProcessByName(kRescueSecurityProcess) != 0 && os_class == sys::kOsWindowsXp) {
     if (found - heuristic > 0 || heuristic > 0) {
-      sys::StartProgram(security_program, {}, true);
+      static_cast<void>(sys::StartProgram(security_program, {}, true));
     } else {
       sys::SleepMilliseconds(1000);
-      if (Ask(kRescueText, kSuggestionCaption)) sys::StartProgram(security_program, {}, true);
+      if (Ask(kRescueText, kSuggestionCaption)) static_cast<void>(sys::StartProgram(security_program, {}, true));
     }
     return;
   }
   if (static_cast<std::uint32_t>(c[kCounterDeleted]) < static_cast<std::uint32_t>(found) && Ask(kRestartText, kRestartCaption)) {
     EnablePrivilege(L"SeShutdownPrivilege");
-    sys::RestartSystem();
+    static_cast<void>(sys::RestartSystem());
   }
 }
 

@@ -24,7 +24,7 @@ constexpr std::uint32_t kStopPollMs = 20;
 void RunRescueToolStep(const std::wstring& config_path) {
   update::RescueToolPaths paths;
   if (update::LocateRescueTool(&paths)) {
-    if (sys::PathExists(paths.wizard_program)) sys::StartProgram(paths.wizard_program, {kRescueWizardParameters}, false);
+    if (sys::PathExists(paths.wizard_program)) static_cast<void>(sys::StartProgram(paths.wizard_program, {kRescueWizardParameters}, false));
     return;
   }
   std::wstring program_files;

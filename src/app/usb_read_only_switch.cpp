@@ -21,7 +21,7 @@ Status SetUsbReadOnly(std::int32_t value, int os_class, const std::wstring& prog
   switch (value) {
     case 1: {
       // Sticks become read-only, so the program gets a copy on this machine that runs from it.
-      ApplyUsbReadOnly(1, os_class);
+      static_cast<void>(ApplyUsbReadOnly(1, os_class));
       const Status status = ShortcutInstaller().InstallCopy(program);
       if (Succeeded(status)) TellReplug(kReadOnlyText);
       return status;

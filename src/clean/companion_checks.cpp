@@ -68,7 +68,7 @@ Status UnhideAfterCompanion(ScanContext& context, const std::wstring& folder, st
   const std::uint32_t attributes = sys::GetAttributes(folder);
   if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrHidden) == 0) return kOk;
   ++context.tally.repaired;
-  sys::SetAttributes(folder, sys::kAttrNormal);
+  static_cast<void>(sys::SetAttributes(folder, sys::kAttrNormal));
   return kFail;
 }
 

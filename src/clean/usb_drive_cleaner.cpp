@@ -76,8 +76,8 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       std::wstring path = drive.root + entry.name;
       if (HasAttribute(entry.attributes, sys::kAttrDirectory)) {
         // The fixed-drive type makes a companion's removal also show the folder again.
-        if (HasAttribute(entry.attributes, sys::kAttrHidden)) CheckFakeFolderExecutables(&path, sys::kDriveFixed);
-        CheckFolderCompanions(path);
+        if (HasAttribute(entry.attributes, sys::kAttrHidden)) static_cast<void>(CheckFakeFolderExecutables(&path, sys::kDriveFixed));
+        static_cast<void>(CheckFolderCompanions(path));
       } else if (EqualsNoCase(entry.name, L"autorun.inf")) {
         if (!removable) (void)AnalyseAutorun(context_, ReachablePath(path));
       } else if (removable && EqualsNoCase(entry.name, L"Recycled.exe")) {
@@ -131,15 +131,16 @@ Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t dr
     if (drive_type == sys::kDriveRemovable && hidden &&
         (is_folder ? !IsImmunisedFolder(path) : NamesDocument(LowerCase(path)))) {
       ++context_.tally.repaired;
-      sys::SetAttributes(ReachablePath(path), sys::kAttrNormal);
+      static_cast<void>(sys::SetAttributes(ReachablePath(path), sys::kAttrNormal));
     }
     if (!is_folder) {
       if (level != 1) file_check_.CheckFile(ReachablePath(path));
       continue;
     }
     if (EqualsNoCase(path, backup_folder)) continue;
-    if (hidden) CheckFakeFolderExecutables(&path, drive_type);
-    CheckFolderCompanions(path);
+    // Each check logs and counts what it did; neither stops the walk.
+    if (hidden) static_cast<void>(CheckFakeFolderExecutables(&path, drive_type));
+    static_cast<void>(CheckFolderCompanions(path));
     // The listing goes on whatever happens below, unless the user asked to stop.
     if (Failed(WalkFolderAt(path + L'\\', drive_type, level + 1, backup_folder)) && context_.StopRequested()) return kFail;
   }
@@ -147,7 +148,7 @@ Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t dr
 }
 
 Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type) {
-  UndisguiseFolder(folder);
+  static_cast<void>(UndisguiseFolder(folder));
   const std::wstring candidates[] = {
       *folder + L".exe",
       *folder + L".scr",
@@ -173,7 +174,7 @@ Status UsbDriveCleaner::UndisguiseFolder(std::wstring* folder) {
   }
   // The name is taken, usually by the folder the worm copied: ours moves aside to a new name,
   // and the checks and the walk go on with the name the user knows.
-  sys::MoveFileTo(from, ReachablePath(undisguised + L"_" + std::to_wstring(sys::TickCount())), false);
+  static_cast<void>(sys::MoveFileTo(from, ReachablePath(undisguised + L"_" + std::to_wstring(sys::TickCount())), false));
   *folder = undisguised;
   return kFail;
 }

@@ -33,7 +33,8 @@ std::optional<ThreatKind> FileDetector::Examine(std::wstring_view path, std::spa
   if (!executable) return std::nullopt;
   if (IsInducInfected(content)) return kKindInduc;
   bool heuristic_match = false;
-  IconCheck(icons_, path, content, heuristic_match);
+  // An icon that cannot be read is no match, which heuristic_match already says.
+  static_cast<void>(IconCheck(icons_, path, content, heuristic_match));
   if (heuristic_match) return kKindFolderIcon;
   return std::nullopt;
 }

@@ -116,7 +116,7 @@ int Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_lo
 
 Fingerprints FingerprintsOfFile(const std::wstring& path) {
   Fingerprints prints;
-  Crc32OfFile(path.c_str(), &prints.crc32);
+  static_cast<void>(Crc32OfFile(path.c_str(), &prints.crc32));
   Md5TextOfFile(path.c_str(), &prints.md5, kFingerprintLimit, 0);
   return prints;
 }

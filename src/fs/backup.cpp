@@ -29,7 +29,7 @@ std::wstring ProgramFolder() {
 
 // The folder exists (made now if need be) and is a folder itself, not a link to one.
 bool UsableFolder(const std::wstring& folder) {
-  sys::MakeDirectory(folder);
+  static_cast<void>(sys::MakeDirectory(folder));
   const std::uint32_t attributes = sys::GetAttributes(folder);
   return attributes != sys::kInvalidAttributes && (attributes & sys::kAttrDirectory) != 0 &&
          (attributes & sys::kAttrReparsePoint) == 0;
@@ -73,7 +73,7 @@ std::wstring BackupFile(sys::CheckedFile& file, const std::wstring& path) {
     AppendJsonString(record, path);
     record += "}\n";
     // A backup whose record could not be written is still a backup.
-    WriteWholeFile(backup + kBackupRecordSuffix, record);
+    static_cast<void>(WriteWholeFile(backup + kBackupRecordSuffix, record));
     // The plain form, as the log and the report show paths.
     return std::wstring(PlainFormOf(backup));
   }

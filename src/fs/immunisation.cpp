@@ -37,19 +37,20 @@ bool CreateFolderChain(std::wstring* path, bool with_markers) {
   std::wstring partial = components.front();
   for (std::size_t i = 1; i < components.size(); ++i) {
     partial += components[i];
-    if (!sys::IsDirectoryPath(partial)) sys::MakeDirectory(partial);
+    if (!sys::IsDirectoryPath(partial)) static_cast<void>(sys::MakeDirectory(partial));
   }
   if (!with_markers) return true;
   // A plain "E:\x\con" is the console device; only the \\?\ form makes a folder of that name.
   const bool made_device_folder = Succeeded(sys::MakeDirectory(VerbatimPath(JoinPath(*path, kImmuneDeviceFolder))));
-  sys::MakeDirectory(VerbatimPath(JoinPath(*path, kImmuneMarkerFolder)));
+  // The marker only tells our folders from others; the immunisation holds without it.
+  static_cast<void>(sys::MakeDirectory(VerbatimPath(JoinPath(*path, kImmuneMarkerFolder))));
   return made_device_folder;
 }
 
 Status ImmunisePath(const std::wstring& path) {
   std::wstring folder = path;
   if (!CreateFolderChain(&folder, true)) return kFail;
-  sys::SetAttributes(folder, sys::kAttrHidden | sys::kAttrSystem);
+  static_cast<void>(sys::SetAttributes(folder, sys::kAttrHidden | sys::kAttrSystem));
   return kOk;
 }
 

@@ -137,7 +137,7 @@ constexpr Macro kMacros[] = {
 int FailureCodeOf(Status status) {
   const auto bits = static_cast<std::uint32_t>(status);
   const bool win32 = (bits & 0xFFFF0000u) == 0x80070000u && (bits & 0xFFFFu) != 0;
-  return win32 ? static_cast<int>(bits & 0xFFFFu) : status;
+  return win32 ? static_cast<int>(bits & 0xFFFFu) : static_cast<int>(status);
 }
 
 }  // namespace

@@ -11,12 +11,12 @@ Status WriteWholeFile(const std::wstring& path, const std::string& bytes) {
     if (!file.IsOpen()) return kFail;
     if (Failed(file.Write(bytes.data(), bytes.size())) || Failed(file.Flush())) {
       file.Close();
-      sys::RemoveFile(temporary);
+      static_cast<void>(sys::RemoveFile(temporary));
       return kFail;
     }
   }
   if (Failed(sys::MoveFileTo(temporary, path, true))) {
-    sys::RemoveFile(temporary);
+    static_cast<void>(sys::RemoveFile(temporary));
     return kFail;
   }
   return kOk;

@@ -78,7 +78,7 @@ void ZLogger::WritePending() {
   }
   pending_.clear();
   const std::string bytes = sys::WideToAnsi(text);
-  if (Succeeded(file_.SeekToEnd())) file_.Write(bytes.data(), bytes.size());
+  if (Succeeded(file_.SeekToEnd())) static_cast<void>(file_.Write(bytes.data(), bytes.size()));
 }
 
 ZLogger& ZLogger::Control(int code) {

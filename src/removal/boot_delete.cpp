@@ -14,6 +14,17 @@
 #include "sys/services.h"
 
 namespace nox {
+namespace {
+
+// Either list deletes the file at the next start; a file on neither stays, and saying it was
+// left for the next start would report a removal that never happens.
+RemovalOutcome::Result DeleteAtNextStart(const std::wstring& path) {
+  const bool pending = Succeeded(sys::ScheduleDeleteAtRestart(path));
+  const bool listed = Succeeded(AddToBootDeleteList(path));
+  return pending || listed ? RemovalOutcome::kDeferred : RemovalOutcome::kKept;
+}
+
+}  // namespace
 
 RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule) {
   RemovalOutcome outcome;
@@ -27,29 +38,23 @@ RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule) {
     // Held by another process without sharing: only the next start can remove it. The open
     // got as far as the file itself, so every folder on the way was opened beneath the root
     // with no link: the path scheduled is one that stays on its drive.
-    if (error == win32_error::kSharingViolation) {
-      outcome.result = RemovalOutcome::kDeferred;
-      sys::ScheduleDeleteAtRestart(path);
-      AddToBootDeleteList(path);
-      return outcome;
-    }
-    outcome.result = RemovalOutcome::kRefused;
+    outcome.result = error == win32_error::kSharingViolation ? DeleteAtNextStart(path) : RemovalOutcome::kRefused;
     return outcome;
   }
   const std::uint32_t attributes = file.Attributes();
-  file.SetAttributes(sys::kAttrNormal);
+  // Read-only is what usually stands in the way; where it cannot be cleared, the deletion says.
+  static_cast<void>(file.SetAttributes(sys::kAttrNormal));
   if (rule != BackupRule::kNone) outcome.backup = BackupFile(file, path);
   if (rule == BackupRule::kRequired && outcome.backup.empty()) {
-    file.SetAttributes(attributes);
+    static_cast<void>(file.SetAttributes(attributes));
     outcome.result = RemovalOutcome::kKept;
     return outcome;
   }
   if (Succeeded(file.Delete())) return outcome;
   // Only the path of a file that was opened beneath its drive's root with no link on the way
   // is ever scheduled.
-  outcome.result = RemovalOutcome::kDeferred;
-  sys::ScheduleDeleteAtRestart(path);
-  AddToBootDeleteList(path);
+  outcome.result = DeleteAtNextStart(path);
+  if (outcome.result == RemovalOutcome::kKept) static_cast<void>(file.SetAttributes(attributes));
   return outcome;
 }
 

@@ -19,7 +19,8 @@ struct RemovalOutcome {
   enum Result {
     kGone,      // deleted now, or already gone (or the path is a folder)
     kDeferred,  // left for deletion at the next start
-    kKept,      // left in place: no backup could be made under kRequired
+    kKept,      // left in place: no backup could be made under kRequired, or the file could be
+                // neither deleted nor put on a list for the next start
     kRefused,   // left in place: the path leads through a link, or names no regular file
   };
   Result result = kGone;

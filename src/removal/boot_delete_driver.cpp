@@ -43,7 +43,7 @@ Status BootDeleteDriver::ExtractDriver() {
 
 void BootDeleteDriver::Release() {
   if (extracted_path_.empty()) return;
-  sys::RemoveFile(extracted_path_);
+  static_cast<void>(sys::RemoveFile(extracted_path_));
   extracted_path_.clear();
 }
 
@@ -67,7 +67,7 @@ Status InstallBootDriver(const std::wstring& file_name, const std::wstring& serv
   }
   if (Failed(sys::InstallKernelDriverService(service_name, image_path, group, start_type))) return kFail;
   // Without the right to install it, the program's own next start processes the list instead.
-  sys::InstallBootTimeCleaner();
+  static_cast<void>(sys::InstallBootTimeCleaner());
   return kOk;
 }
 

@@ -17,11 +17,11 @@ bool KillProcessByPath(const std::wstring& given) {
   const std::uint32_t id = by_path ? FindProcessByPath(path) : FindProcessByName(path);
   if (id == 0) return false;
   EnablePrivilege(L"SeDebugPrivilege");
-  sys::EndProcessIfImage(id, path);
+  static_cast<void>(sys::EndProcessIfImage(id, path));
   // A worm may shrug off termination; one still running from the same file gets the forced
   // stage. A bare name never matches a full path here, so it never gets that far.
   const std::uint32_t survivor = FindProcessByPath(path);
-  if (survivor != 0) sys::ForceEndProcess(survivor, path);
+  if (survivor != 0) static_cast<void>(sys::ForceEndProcess(survivor, path));
   return true;
 }
 

@@ -62,8 +62,9 @@ Status ThreatRemoval::Remove(const Threat& threat) {
   // The log is the user's record of their own files: signature matches inside the maker's
   // folders stay out of it.
   if (named || heuristic || !IsVendorPath(path)) {
-    ProcessLog().LogRemoval(prints.md5.c_str(), prints.crc32, path.c_str(), deleted ? kRemovalDeleted : kRemovalDeferred,
-                            threat.kind);
+    // A log that cannot be written does not undo the removal; the report still records it.
+    static_cast<void>(ProcessLog().LogRemoval(prints.md5.c_str(), prints.crc32, path.c_str(),
+                                              deleted ? kRemovalDeleted : kRemovalDeferred, threat.kind));
   }
   report_.Add({path, threat.kind, !deleted, prints.md5, prints.crc32, false, outcome.backup});
   return deleted ? kOk : kFail;

@@ -18,12 +18,12 @@ namespace {
 void RemoveEntry(const std::wstring& path, std::uint32_t attributes) {
   const bool folder_link = (attributes & sys::kAttrReparsePoint) != 0 && (attributes & sys::kAttrDirectory) != 0;
   if (folder_link) {
-    sys::RemoveEmptyDirectory(path);
+    static_cast<void>(sys::RemoveEmptyDirectory(path));
     return;
   }
   if (Failed(sys::RemoveFile(path)) && (attributes & sys::kAttrReadOnly) != 0) {
-    sys::SetAttributes(path, sys::kAttrNormal);
-    sys::RemoveFile(path);
+    static_cast<void>(sys::SetAttributes(path, sys::kAttrNormal));
+    static_cast<void>(sys::RemoveFile(path));
   }
 }
 
@@ -49,8 +49,8 @@ void RemoveFolderContent(const std::wstring& folder) {
     }
   }
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
-    sys::SetAttributes(*it, sys::kAttrNormal);
-    sys::RemoveEmptyDirectory(*it);
+    static_cast<void>(sys::SetAttributes(*it, sys::kAttrNormal));
+    static_cast<void>(sys::RemoveEmptyDirectory(*it));
   }
 }
 
@@ -63,12 +63,12 @@ void RemoveListedFolder(const std::wstring& listed) {
   if (Succeeded(sys::RemoveEmptyDirectory(path))) return;
   // Windows refuses to remove read-only folders.
   if (sys::LastError() == win32_error::kAccessDenied) {
-    sys::SetAttributes(path, sys::kAttrNormal);
+    static_cast<void>(sys::SetAttributes(path, sys::kAttrNormal));
     if (Succeeded(sys::RemoveEmptyDirectory(path))) return;
   }
   if (sys::LastError() != win32_error::kDirNotEmpty) return;
   RemoveFolderContent(path);
-  sys::RemoveEmptyDirectory(path);
+  static_cast<void>(sys::RemoveEmptyDirectory(path));
 }
 
 }  // namespace
@@ -76,7 +76,8 @@ void RemoveListedFolder(const std::wstring& listed) {
 Status ThreatRemoval::RemoveTree(const std::wstring& path, ThreatKind kind) {
   std::vector<std::wstring> files;
   std::vector<std::wstring> folders;
-  ListTree(path, &files, &folders);
+  // Whatever could be listed is removed; the result below says whether anything was.
+  static_cast<void>(ListTree(path, &files, &folders));
   Status result = kFail;
   if (!files.empty()) {
     result = kOk;

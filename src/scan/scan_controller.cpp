@@ -13,7 +13,7 @@ constexpr std::chrono::seconds kWorkerEndLimit{5};
 
 ScanController::ScanController() : engine_(std::make_shared<ScanEngine>()) {}
 
-ScanController::~ScanController() { Shutdown(); }
+ScanController::~ScanController() { static_cast<void>(Shutdown()); }
 
 Status ScanController::Init(RequestDoneSink* window) {
   if (initialised_) return kFail;

@@ -33,10 +33,10 @@ Status ScanEngine::Prepare(RequestDoneSink* window) {
   detector_.LoadFolderIcons();
   if (Failed(known_paths_.Load())) {
     ShowScanNotice(ScanNotice::kProgramDamaged);
-    sys::OpenWithDesktop(kDownloadPage);
+    static_cast<void>(sys::OpenWithDesktop(kDownloadPage));
     return kFail;
   }
-  boot_driver_.ExtractDriver();
+  static_cast<void>(boot_driver_.ExtractDriver());
   return kOk;
 }
 
@@ -74,7 +74,8 @@ void ScanEngine::RunWorker() {
   while (wake_event_.Wait()) {
     tally_.Clear();
     report_.Clear();
-    RunRequest(mode_);
+    // The request's outcome reaches the window through the counters and the report.
+    static_cast<void>(RunRequest(mode_));
     // This order lets StartRequest refuse until the event is reset, so that no request is
     // lost and none runs twice.
     wake_event_.Reset();
@@ -127,11 +128,12 @@ Status ScanEngine::QuickScan() {
   r = DeleteKnownPaths(context_, known_paths_);
   if (Failed(r)) return r;
   DriveList drives;
-  drives_.ListAll(drives);
+  // A list that cannot be read leaves nothing to scan, which the counters show.
+  static_cast<void>(drives_.ListAll(drives));
   r = usb_cleaner_.SweepRoots(drives);
   if (Failed(r)) return r;
   drives.clear();
-  drives_.ListByType(sys::kDriveRemovable, drives);
+  static_cast<void>(drives_.ListByType(sys::kDriveRemovable, drives));
   if (!drives.empty()) {
     r = ScanRemovableDrives(drives, false);
     // A drive that could not be walked (an empty card-reader slot, a drive not ready) leaves
@@ -147,8 +149,8 @@ Status ScanEngine::FullScan() {
   Status r = QuickScan();
   if (Failed(r) && stop_requested_) return r;
   DriveList drives;
-  drives_.ListByType(sys::kDriveFixed, drives);
-  drives_.ListByType(sys::kDriveRamdisk, drives);
+  static_cast<void>(drives_.ListByType(sys::kDriveFixed, drives));
+  static_cast<void>(drives_.ListByType(sys::kDriveRamdisk, drives));
   // Fixed drives and RAM disks had their roots swept by the quick scan already.
   if (!drives.empty()) r = usb_cleaner_.ScanDrives(drives);
   return r;
@@ -160,7 +162,7 @@ Status ScanEngine::OpenRemovableDrives() {
     return kNothingToScan;
   }
   DriveList drives;
-  drives_.ListByType(sys::kDriveRemovable, drives);
+  static_cast<void>(drives_.ListByType(sys::kDriveRemovable, drives));
   if (drives.empty()) {
     ShowScanNotice(ScanNotice::kNoRemovableDrive);
     return kNothingToScan;
@@ -175,7 +177,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   if (open && write_protected) {
     g_read_only_scan = true;
     if (AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
-      ApplyUsbReadOnly(0, os_class);
+      static_cast<void>(ApplyUsbReadOnly(0, os_class));
       ShowScanNotice(ScanNotice::kReadOnlyLifted);
       g_read_only_scan = false;
       g_replug_required = true;
@@ -184,12 +186,12 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   } else {
     g_read_only_scan = false;
   }
-  usb_cleaner_.SweepRoots(drives);
+  static_cast<void>(usb_cleaner_.SweepRoots(drives));
   const Status r = usb_cleaner_.ScanDrives(drives);
   // Detections on a write-protected drive could not be deleted: offer to lift the protection.
   if (write_protected && tally_.found != found_before && tally_.deleted == found_before &&
       AskScanQuestion(ScanQuestion::kLiftReadOnlyAfterFinding)) {
-    ApplyUsbReadOnly(0, os_class);
+    static_cast<void>(ApplyUsbReadOnly(0, os_class));
     g_read_only_scan = false;
     g_replug_required = true;
     return r;
@@ -199,7 +201,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
       // A stop (or the window closing) opens no further windows.
       if (stop_requested_) break;
       sys::SleepMilliseconds(kOpenDriveDelayMs);
-      sys::OpenFolderInFileManager(drive.root);
+      static_cast<void>(sys::OpenFolderInFileManager(drive.root));
     }
   }
   return r;

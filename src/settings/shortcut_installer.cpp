@@ -26,9 +26,9 @@ std::wstring ShortcutFile(const std::wstring& folder, const wchar_t* name) {
 void MakeFolders(const std::wstring& folder) {
   for (std::size_t at = folder.find(L'\\'); at != std::wstring::npos; at = folder.find(L'\\', at + 1)) {
     const std::wstring part = folder.substr(0, at);
-    if (!IsDriveRoot(part + L'\\') && !sys::IsDirectoryPath(part)) sys::MakeDirectory(part);
+    if (!IsDriveRoot(part + L'\\') && !sys::IsDirectoryPath(part)) static_cast<void>(sys::MakeDirectory(part));
   }
-  if (!sys::IsDirectoryPath(folder)) sys::MakeDirectory(folder);
+  if (!sys::IsDirectoryPath(folder)) static_cast<void>(sys::MakeDirectory(folder));
 }
 
 // Removes a file the install made; a read-only one loses that flag first.
@@ -36,21 +36,21 @@ Status RemoveMadeFile(const std::wstring& path) {
   if (Succeeded(sys::RemoveFile(path))) return kOk;
   const std::uint32_t attributes = sys::GetAttributes(path);
   if (attributes == sys::kInvalidAttributes) return kFail;
-  sys::SetAttributes(path, attributes & ~sys::kAttrReadOnly);
+  static_cast<void>(sys::SetAttributes(path, attributes & ~sys::kAttrReadOnly));
   return sys::RemoveFile(path);
 }
 
 // Copies the program to `to`; where that cannot be done, moves it there, which only takes
 // effect when nothing is at `to` (a move never replaces a file).
 void CopyOrMove(const std::wstring& program, const std::wstring& to, bool replace) {
-  if (Failed(sys::CopyFileTo(program, to, !replace))) sys::MoveFileTo(program, to, false);
+  if (Failed(sys::CopyFileTo(program, to, !replace))) static_cast<void>(sys::MoveFileTo(program, to, false));
 }
 
 }  // namespace
 
 ShortcutInstaller::ShortcutInstaller() {
   if (Failed(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kInstallKey, true, &key_))) {
-    sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kInstallKey, &key_);
+    static_cast<void>(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kInstallKey, &key_));
   }
 }
 
@@ -98,14 +98,14 @@ Status ShortcutInstaller::InstallCopy(const std::wstring& program) {
   // Run from the installed copy, there is nothing to copy: a copy onto itself would empty it.
   if (!EqualsNoCase(program, installed)) CopyOrMove(program, installed, true);
   // A path without ":\" (a network path) leaves "OldPath" as it was.
-  SetTypeAndOldPath(1, program);
-  CreateShortcuts(folder);
+  static_cast<void>(SetTypeAndOldPath(1, program));
+  static_cast<void>(CreateShortcuts(folder));
   return kOk;
 }
 
 Status ShortcutInstaller::CreateShortcuts(const std::wstring& folder) {
   const std::wstring menu = MenuFolder();
-  if (!menu.empty() && !sys::IsDirectoryPath(menu)) sys::MakeDirectory(menu);
+  if (!menu.empty() && !sys::IsDirectoryPath(menu)) static_cast<void>(sys::MakeDirectory(menu));
   const std::wstring target = JoinPath(folder, sys::kInstalledProgramName);
   const std::vector<std::wstring> links = ShortcutPaths();
   for (const std::wstring& link : links) {
@@ -119,16 +119,16 @@ int ShortcutInstaller::MakeShortcut(const std::wstring& link, const std::wstring
                                     const std::vector<std::wstring>& arguments) {
   const std::uint32_t attributes = sys::GetAttributes(link);
   if (attributes != sys::kInvalidAttributes && (attributes & sys::kAttrReadOnly) != 0) {
-    sys::SetAttributes(link, attributes & ~sys::kAttrReadOnly);
+    static_cast<void>(sys::SetAttributes(link, attributes & ~sys::kAttrReadOnly));
   }
   return Succeeded(sys::WriteShortcut(link, target, arguments)) ? 1 : 0;
 }
 
 Status ShortcutInstaller::RemoveCopy(const std::wstring& program) {
-  for (const std::wstring& link : ShortcutPaths()) RemoveMadeFile(link);
+  for (const std::wstring& link : ShortcutPaths()) static_cast<void>(RemoveMadeFile(link));
   // Anything else the user keeps in the menu folder stays, and so does the folder then.
   const std::wstring menu = MenuFolder();
-  if (!menu.empty()) sys::RemoveEmptyDirectory(menu);
+  if (!menu.empty()) static_cast<void>(sys::RemoveEmptyDirectory(menu));
 
   std::wstring old_path;
   if (Succeeded(ReadOldPath(&old_path)) && !EqualsNoCase(program, old_path)) {
@@ -140,14 +140,14 @@ Status ShortcutInstaller::RemoveCopy(const std::wstring& program) {
       if (sys::PathExists(program) && Failed(RemoveMadeFile(program))) {
         // The running program cannot go while it runs: it goes, and its folder after it, at
         // the next start.
-        sys::ScheduleDeleteAtRestart(program);
-        sys::ScheduleDeleteAtRestart(folder);
+        static_cast<void>(sys::ScheduleDeleteAtRestart(program));
+        static_cast<void>(sys::ScheduleDeleteAtRestart(folder));
       } else {
-        sys::RemoveEmptyDirectory(folder);
+        static_cast<void>(sys::RemoveEmptyDirectory(folder));
       }
     }
   }
-  SetTypeAndOldPath(0, L"");
+  static_cast<void>(SetTypeAndOldPath(0, L""));
   return kOk;
 }
 

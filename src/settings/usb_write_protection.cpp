@@ -9,9 +9,9 @@ bool IsUsbReadOnly(int os_class) {
   const WriteProtectStore store(os_class);
   std::uint32_t value = 0;
   if (os_class == sys::kOsWindows6) {
-    store.ReadDenyWrite(&value);
+    static_cast<void>(store.ReadDenyWrite(&value));
   } else {
-    store.ReadWriteProtect(&value);
+    static_cast<void>(store.ReadWriteProtect(&value));
   }
   return value == 1;
 }

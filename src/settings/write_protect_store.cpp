@@ -32,11 +32,11 @@ Status WriteValue(sys::RegistryKey& key, const wchar_t* name, std::uint32_t valu
 }  // namespace
 
 WriteProtectStore::WriteProtectStore(int os_class) {
-  if (OpenOrCreate(kStoragePoliciesKey, &storage_policies_)) SetWriteProtect(0);
+  if (OpenOrCreate(kStoragePoliciesKey, &storage_policies_)) static_cast<void>(SetWriteProtect(0));
   // A new policy key starts with "Deny_Write" 0 only: writing "WriteProtect" 0 with it would
   // silently lift a protection the machine already has.
   if (os_class == sys::kOsWindows6 && OpenOrCreate(kRemovablePolicyKey, &removable_policy_)) {
-    WriteValue(removable_policy_, kDenyWriteValue, 0);
+    static_cast<void>(WriteValue(removable_policy_, kDenyWriteValue, 0));
   }
 }
 
@@ -46,7 +46,7 @@ Status WriteProtectStore::ReadWriteProtect(std::uint32_t* value) const {
 
 Status WriteProtectStore::ReadDenyWrite(std::uint32_t* value) const {
   const Status status = ReadValue(removable_policy_, kDenyWriteValue, value);
-  if (*value != 1) ReadWriteProtect(value);
+  if (*value != 1) static_cast<void>(ReadWriteProtect(value));
   return status;
 }
 
@@ -56,7 +56,7 @@ Status WriteProtectStore::SetWriteProtect(std::uint32_t value) {
 
 Status WriteProtectStore::SetDenyWrite(std::uint32_t value) {
   const Status status = WriteValue(removable_policy_, kDenyWriteValue, value);
-  SetWriteProtect(value);
+  static_cast<void>(SetWriteProtect(value));
   return status;
 }
 

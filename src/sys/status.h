@@ -6,7 +6,17 @@
 
 namespace nox {
 
-using Status = std::int32_t;
+// A 32-bit result that converts to and from its number freely, so that it reads and compares like
+// the HRESULT it is; it is a class only so that a result left unread is a compiler warning.
+class [[nodiscard]] Status {
+ public:
+  constexpr Status() = default;
+  constexpr Status(std::int32_t value) : value_(value) {}  // NOLINT(google-explicit-constructor)
+  constexpr operator std::int32_t() const { return value_; }  // NOLINT(google-explicit-constructor)
+
+ private:
+  std::int32_t value_ = 0;
+};
 
 inline constexpr Status kOk = 0;                                       // S_OK
 inline constexpr Status kFalse = 1;                                    // S_FALSE

@@ -36,7 +36,7 @@ void StopSocketLibrary();
 class TcpSocket {
  public:
   TcpSocket() = default;
-  ~TcpSocket() { Close(); }
+  ~TcpSocket() { static_cast<void>(Close()); }
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
 

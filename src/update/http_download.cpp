@@ -74,7 +74,7 @@ int HttpDownload(std::string_view address, std::string_view file, std::uint16_t 
   output.Close();
   client.Close();
   if (!flushed) {
-    sys::RemoveFile(path);
+    static_cast<void>(sys::RemoveFile(path));
     return 0;
   }
   return 1;

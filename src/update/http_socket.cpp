@@ -21,7 +21,7 @@ CHTTPSocket::CHTTPSocket() {
 }
 
 CHTTPSocket::~CHTTPSocket() {
-  socket_.Close();
+  static_cast<void>(socket_.Close());
   std::lock_guard lock(g_library_mutex);
   if (--g_live_clients == 0 && g_library_started) {
     sys::StopSocketLibrary();
@@ -76,7 +76,7 @@ bool CHTTPSocket::ReadHead() {
     std::size_t received = 0;
     if (Failed(socket_.Receive(&byte, 1, &received))) {
       last_error_ = socket_.last_error();
-      socket_.Close();
+      static_cast<void>(socket_.Close());
       return false;
     }
     // A connection closed before the blank line ends the head where it stands.

@@ -47,7 +47,7 @@ void InstallRescueTool(const std::wstring& config_path, const std::wstring& fold
   // All three files verify before anything of the tool runs.
   if (!wizard_ok || !library_ok || !DownloadSignedFile(cleanup_address, cleanup)) return;
   if (FindProcessByName(kRescueWizardProgram) != 0 || Failed(sys::MakeRunnable(wizard))) return;
-  sys::StartProgram(wizard, {kRescueWizardParameters}, false);
+  static_cast<void>(sys::StartProgram(wizard, {kRescueWizardParameters}, false));
 }
 
 }  // namespace nox::update

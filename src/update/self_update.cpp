@@ -38,7 +38,7 @@ bool DownloadNewBuild(const std::wstring& address, const std::wstring& file, con
   if (!DownloadSignedFile(address, file)) return false;
   std::wstring carried;
   if (Failed(sys::ReadProgramBuild(file, &carried)) || carried != build || Failed(sys::MakeRunnable(file))) {
-    sys::RemoveFile(file);
+    static_cast<void>(sys::RemoveFile(file));
     return false;
   }
   return true;
@@ -80,27 +80,27 @@ void CheckVersionAndUpdate(const std::wstring& config_path, const std::wstring& 
   *state = kUpdateDownloading;
   const std::wstring new_file = program_path + kNewSuffix;
   const std::wstring backup = program_path + kBackupSuffix;
-  sys::RemoveFile(backup);
-  sys::RemoveFile(new_file);
+  static_cast<void>(sys::RemoveFile(backup));
+  static_cast<void>(sys::RemoveFile(new_file));
   // A build without the release key can verify nothing, so it fetches nothing either.
   if (ReleasePublicKey().empty() || !DownloadNewBuild(address, new_file, build)) {
     *state = kUpdateDownloadFailed;
     return;
   }
   if (Failed(sys::MoveFileTo(program_path, backup, false))) {
-    sys::RemoveFile(new_file);
+    static_cast<void>(sys::RemoveFile(new_file));
     *state = kUpdateSwapFailed;
     return;
   }
   if (Failed(sys::MoveFileTo(new_file, program_path, false))) {
     // The program file must never vanish: the old one goes back.
-    sys::MoveFileTo(backup, program_path, false);
-    sys::RemoveFile(new_file);
+    static_cast<void>(sys::MoveFileTo(backup, program_path, false));
+    static_cast<void>(sys::RemoveFile(new_file));
     *state = kUpdateSwapFailed;
     return;
   }
   if (sys::PathExists(program_path)) {
-    sys::StartProgram(program_path, {L"/u", std::to_wstring(sys::CurrentProcessId())}, true);
+    static_cast<void>(sys::StartProgram(program_path, {L"/u", std::to_wstring(sys::CurrentProcessId())}, true));
   }
 }
 

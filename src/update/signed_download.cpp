@@ -58,12 +58,12 @@ bool HasReleaseSignature(const std::wstring& file, const std::wstring& signature
 
 bool DownloadSignedFile(const std::wstring& address, const std::wstring& file) {
   const std::wstring signature_file = file + kSignatureSuffix;
-  sys::RemoveFile(signature_file);
+  static_cast<void>(sys::RemoveFile(signature_file));
   const bool verified = DownloadWithFallback(address, file) &&
                         DownloadWithFallback(address + kSignatureSuffix, signature_file) &&
                         HasReleaseSignature(file, signature_file);
-  sys::RemoveFile(signature_file);
-  if (!verified) sys::RemoveFile(file);
+  static_cast<void>(sys::RemoveFile(signature_file));
+  if (!verified) static_cast<void>(sys::RemoveFile(file));
   return verified;
 }
 

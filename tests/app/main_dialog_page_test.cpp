@@ -53,7 +53,7 @@ class MainDialogPageTest : public testing::Test {
   }
   void TearDown() override {
     ProcessLog().Close();
-    ApplyUsbReadOnly(0, sys::GetOsClass());
+    static_cast<void>(ApplyUsbReadOnly(0, sys::GetOsClass()));
     test::RemoveInstallCopy();
     ResetProcessState();
   }

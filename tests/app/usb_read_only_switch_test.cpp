@@ -39,7 +39,7 @@ class UsbReadOnlySwitchTest : public testing::Test {
   }
   void TearDown() override {
     sys::SetPromptHandler(nullptr);
-    ApplyUsbReadOnly(0, os_class_);
+    static_cast<void>(ApplyUsbReadOnly(0, os_class_));
     test::RemoveInstallCopy();
   }
   const int os_class_ = sys::GetOsClass();
@@ -67,7 +67,7 @@ TEST_F(UsbReadOnlySwitchTest, OnOffAndRefusedValues) {
     SCOPED_TRACE(c.value);
     ASSERT_EQ(ApplyUsbReadOnly(c.before ? 1 : 0, os_class_), kOk);
     Prompts().clear();
-    ShortcutInstaller().SetTypeAndOldPath(0, L"");
+    static_cast<void>(ShortcutInstaller().SetTypeAndOldPath(0, L""));
     EXPECT_EQ(SetUsbReadOnly(c.value, os_class_, program_), c.status);
     EXPECT_EQ(IsUsbReadOnly(os_class_), c.after);
     EXPECT_EQ(Prompts(), c.prompts);

@@ -250,8 +250,8 @@ TEST_F(FileCheckTest, CrcSetMatchIsRemovedAsKindOneWithABackup) {
   EXPECT_TRUE(backup.starts_with(JoinPath(backups, name + L"_"))) << backup.size();
   EXPECT_EQ(test::ReadTestFile(backup), content);
   EXPECT_TRUE(sys::PathExists(backup + kBackupRecordSuffix));
-  sys::RemoveFile(backup);
-  sys::RemoveFile(backup + kBackupRecordSuffix);
+  static_cast<void>(sys::RemoveFile(backup));
+  static_cast<void>(sys::RemoveFile(backup + kBackupRecordSuffix));
 }
 
 // The program's harmless test file (data/signatures/make_test_file.py), whose CRC-32 the
@@ -400,7 +400,7 @@ TEST_F(FileCheckTest, RunningThreatIsEndedBeforeItsDeleteWhenItIsAnExecutable) {
 
   const auto running = [id] {
     std::vector<sys::ProcessEntry> processes;
-    sys::SnapshotProcesses(&processes);
+    static_cast<void>(sys::SnapshotProcesses(&processes));
     for (const sys::ProcessEntry& p : processes) {
       if (p.id == id) return true;
     }
@@ -411,7 +411,7 @@ TEST_F(FileCheckTest, RunningThreatIsEndedBeforeItsDeleteWhenItIsAnExecutable) {
   EXPECT_FALSE(sys::PathExists(path));
   EXPECT_EQ(Counted(), (std::vector<std::int32_t>{1, 1, 0, 1, 0}));
   std::wstring image;
-  if (running() && Succeeded(sys::GetProcessImagePath(id, &image))) sys::EndProcessIfImage(id, image);
+  if (running() && Succeeded(sys::GetProcessImagePath(id, &image))) static_cast<void>(sys::EndProcessIfImage(id, image));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::vector<std::wstring> ListKeyValues() {
   sys::RegistryKey key;
   std::vector<std::wstring> names;
   if (Succeeded(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kBootListKey, false, &key))) {
-    key.ListValueNames(&names);
+    static_cast<void>(key.ListValueNames(&names));
   }
   return names;
 }

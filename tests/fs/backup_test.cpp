@@ -66,8 +66,8 @@ class BackupFolderTest : public testing::Test {
 
   void RemoveBackups() {
     // Other suites leave backups of files with device names ("aux.exe_123"), reached verbatim.
-    for (const std::wstring& name : BackupNames()) sys::RemoveFile(VerbatimPath(JoinPath(folder_, name)));
-    sys::RemoveEmptyDirectory(folder_);
+    for (const std::wstring& name : BackupNames()) static_cast<void>(sys::RemoveFile(VerbatimPath(JoinPath(folder_, name))));
+    static_cast<void>(sys::RemoveEmptyDirectory(folder_));
   }
 
   std::wstring folder_;

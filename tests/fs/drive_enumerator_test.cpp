@@ -82,13 +82,13 @@ TEST_F(DriveEnumeratorTest, ArrivedFixedDriveIsListedAsRemovableOnce) {
   EXPECT_EQ(drives_.ListByType(2, removable), kOk);
   EXPECT_EQ(CountRoot(removable, fixed), 1);
   DriveList still_fixed;
-  drives_.ListByType(3, still_fixed);
+  static_cast<void>(drives_.ListByType(3, still_fixed));
   EXPECT_EQ(CountRoot(still_fixed, fixed), 0);
 
   // The drive is still there, so pruning keeps it among the arrived drives.
   EXPECT_EQ(drives_.PruneArrivedDrives(), kOk);
   DriveList after_prune;
-  drives_.ListAll(after_prune);
+  static_cast<void>(drives_.ListAll(after_prune));
   const DriveEntry* entry = FindRoot(after_prune, fixed);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->type, 2);

@@ -141,8 +141,8 @@ TEST(PathMacroTest, DotIsTheProgramFolder) {
 class QqMacroTest : public ::testing::Test {
  protected:
   static constexpr wchar_t kKey[] = L"SOFTWARE\\TENCENT\\QQ2009";
-  void SetUp() override { sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kKey); }
-  void TearDown() override { sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kKey); }
+  void SetUp() override { static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kKey)); }
+  void TearDown() override { static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kKey)); }
 
   void SetInstall(std::uint32_t type, const std::vector<std::uint8_t>& data) {
     sys::RegistryKey key;
@@ -183,7 +183,7 @@ void MakeFolders(const std::wstring& base, std::wstring_view relative) {
   while (!relative.empty()) {
     const std::size_t end = relative.find(L'\\');
     path = JoinPath(path, relative.substr(0, end));
-    sys::MakeDirectory(path);
+    static_cast<void>(sys::MakeDirectory(path));
     relative = end == std::wstring_view::npos ? std::wstring_view() : relative.substr(end + 1);
   }
 }

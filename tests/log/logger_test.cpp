@@ -86,7 +86,7 @@ TEST_F(LoggerTest, StatusTextIsWrittenInUtf8OrGbk) {
     if (!locale.set() || sys::WideToAnsi(kRemovalDeleted) != c.deleted) continue;
     ++checked;
     log_.Open(path_);
-    log_.LogRemoval(L"900150983cd24fb0d6963f7d28e17f72", 4660, L"E:\\autorun.inf", kRemovalDeleted, 4);
+    static_cast<void>(log_.LogRemoval(L"900150983cd24fb0d6963f7d28e17f72", 4660, L"E:\\autorun.inf", kRemovalDeleted, 4));
     EXPECT_EQ(Written(), std::string("20091105,,E:\\autorun.inf,,") + c.deleted +
                              ",,4,,900150983cd24fb0d6963f7d28e17f72,,4660\r\n");
     ASSERT_TRUE(Succeeded(sys::RemoveFile(path_)));
@@ -132,8 +132,8 @@ TEST_F(LoggerTest, UnrepresentableTextDoesNotStopTheLog) {
   }
   if (unrepresentable == nullptr) GTEST_SKIP() << "this code page represents every candidate";
   log_.Open(path_);
-  log_.LogRemoval(kMd5, 1, (std::wstring(L"E:\\") + unrepresentable + L".exe").c_str(), L"ok", 1);
-  log_.LogRemoval(kMd5, 2, L"E:\\next.exe", L"ok", 1);
+  static_cast<void>(log_.LogRemoval(kMd5, 1, (std::wstring(L"E:\\") + unrepresentable + L".exe").c_str(), L"ok", 1));
+  static_cast<void>(log_.LogRemoval(kMd5, 2, L"E:\\next.exe", L"ok", 1));
   const std::string content = Written();
   EXPECT_NE(content.find(",,E:\\?.exe,,ok,,1,,"), std::string::npos) << content;
   EXPECT_NE(content.find(",,E:\\next.exe,,ok,,1,,"), std::string::npos) << content;
@@ -145,7 +145,7 @@ TEST_F(LoggerTest, LogIsReplacedAtSixtyFourKibibytesElseAppended) {
     const std::string old(size, 'o');
     ASSERT_TRUE(WriteTestFile(path_, old));
     log_.Open(path_);
-    log_.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1);
+    static_cast<void>(log_.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1));
     const std::string line = "20091105,,E:\\x,,s,,1,," + std::string("0123456789abcdef0123456789abcdef") + ",,1\r\n";
     EXPECT_EQ(Written(), size < 0x10000 ? old + line : line);
   }
@@ -157,7 +157,7 @@ TEST_F(LoggerTest, OpenLogIsSharedForReadingAndWriting) {
                                     sys::FileDisposition::kOpenExisting);
   EXPECT_TRUE(other.IsOpen());
   other.Close();
-  log_.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1);
+  static_cast<void>(log_.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1));
   EXPECT_NE(Written(), "");
 }
 
@@ -165,7 +165,7 @@ TEST_F(LoggerTest, ClosedOrUnopenableLogWritesNothing) {
   log_.Open(path_);
   log_ << L"pending";
   EXPECT_TRUE(log_.Close());
-  log_.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1);
+  static_cast<void>(log_.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1));
   log_ << L"more";
   log_.Control(kLogEndRecord);
   EXPECT_EQ(Written(), "20091105pending");
@@ -184,7 +184,7 @@ TEST_F(LoggerTest, ViewerIsNotStartedForAnEmptyLog) {
   log_.Open(path_);
   EXPECT_FALSE(log_.HasContent());
   EXPECT_EQ(log_.OpenViewer(), kFalse);
-  log_.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1);
+  static_cast<void>(log_.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1));
   EXPECT_TRUE(log_.HasContent());
 }
 

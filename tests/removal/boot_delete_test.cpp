@@ -69,7 +69,7 @@ RegistryValue StoredBootList() {
   RegistryKey key;
   RegistryValue value;
   if (Succeeded(RegistryKey::Open(RegistryRoot::kLocalMachine, kBootListKey, false, &key))) {
-    key.QueryValue(kBootListValueName, &value);
+    static_cast<void>(key.QueryValue(kBootListValueName, &value));
   }
   return value;
 }
@@ -150,6 +150,23 @@ TEST_F(BootDeleteTest, LockedFileGoesToBothListsAndTheServiceIsInstalled) {
   EXPECT_EQ(group, kBootDriverGroup);
 }
 
+TEST_F(BootDeleteTest, FileOnNeitherListIsKeptWithItsAttributes) {
+  const std::wstring path = folder_ / L"stuck.exe";
+  ASSERT_TRUE(test::WriteTestFile(path, "MZ"));
+  ASSERT_EQ(sys::SetAttributes(path, sys::kAttrHidden | sys::kAttrSystem), kOk);
+  RemovalOutcome outcome;
+  {
+    sys::ScopedFault locked(sys::FaultOp::kDeleteFile, 1, false, win32_error::kSharingViolation);
+    sys::ScopedFault no_pending_list(sys::FaultOp::kMoveFile, 1, true, win32_error::kAccessDenied);
+    sys::ScopedFault no_boot_list(sys::FaultOp::kRegistryWrite, 1, true, win32_error::kAccessDenied);
+    outcome = RemoveNowOrAtReboot(path, BackupRule::kNone);
+  }
+  EXPECT_EQ(outcome.result, RemovalOutcome::kKept);
+  EXPECT_EQ(sys::GetAttributes(path) & (sys::kAttrHidden | sys::kAttrSystem), sys::kAttrHidden | sys::kAttrSystem);
+  EXPECT_FALSE(PendingDeletionOf(path));
+  EXPECT_FALSE(InBootList(path));
+}
+
 TEST_F(BootDeleteTest, ListingTwiceInAnotherCaseWritesNothing) {
   const std::wstring path = folder_ / L"Twice.exe";
   ASSERT_EQ(AddToBootDeleteList(path), kOk);
@@ -217,7 +234,7 @@ class InstallBootDriverTest : public BootDeleteTest {
     ASSERT_EQ(sys::GetSystemFolder(&system), kOk);
     installed_ = JoinPath(JoinPath(system, L"Drivers"), kBootDriverFileName);
   }
-  void TearDown() override { sys::RemoveFile(installed_); }
+  void TearDown() override { static_cast<void>(sys::RemoveFile(installed_)); }
 
   std::unique_ptr<test::ScopedEnvironmentVariable> windows_folder_;
   std::wstring installed_;

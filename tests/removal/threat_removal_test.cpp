@@ -212,7 +212,7 @@ class RunningImageTest : public ThreatRemovalTest {
     if (!path_.empty()) {
       WaitFor([&] {
         const std::uint32_t id = FindProcessByPath(path_);
-        if (id != 0) sys::EndProcessIfImage(id, path_);
+        if (id != 0) static_cast<void>(sys::EndProcessIfImage(id, path_));
         return id == 0;
       });
     }
@@ -236,7 +236,7 @@ TEST_F(RunningImageTest, ProcessIsEndedBeforeTheDelete) {
 }
 
 TEST_F(RunningImageTest, KeepProcessesKindLeavesItRunning) {
-  Remove(path_, kKindKeepProcesses);
+  static_cast<void>(Remove(path_, kKindKeepProcesses));
   EXPECT_NE(FindProcessByPath(path_), 0u);
   EXPECT_EQ(Counters()[kCounterFound], 1);
 }

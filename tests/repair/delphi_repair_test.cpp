@@ -248,10 +248,10 @@ class DelphiRegistryTest : public DelphiRepairTest {
     vendor_existed_ = Succeeded(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kVendorKey, false, &vendor));
   }
   void TearDown() override {
-    for (const wchar_t* key : kDelphiInstallationKeys) sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, key);
+    for (const wchar_t* key : kDelphiInstallationKeys) static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, key));
     if (!vendor_existed_) {
-      sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, L"SOFTWARE\\Borland\\Delphi");
-      sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kVendorKey);
+      static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, L"SOFTWARE\\Borland\\Delphi"));
+      static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kVendorKey));
     }
     DelphiRepairTest::TearDown();
   }

@@ -204,10 +204,10 @@ TEST_F(MachineWormRepairTest, FilesShortcutsAndRunValuesGoAndItsPathsAreImmunise
 
 // A second pass finds its immunisation folders in place: nothing is removed or counted.
 TEST_F(MachineWormRepairTest, RepeatedRepairLeavesItsImmunisationAlone) {
-  repair_.RepairSystem();
+  static_cast<void>(repair_.RepairSystem());
   const ScanCounters first = Counters();
   EXPECT_EQ(first[kCounterImmunised], 3);
-  repair_.RepairSystem();
+  static_cast<void>(repair_.RepairSystem());
   EXPECT_EQ(Counters(), first);
   EXPECT_TRUE(scan_.Removals().empty());
   ExpectImmunised(JoinPath(system_, L"xp-" + names_.n4 + L".exe"));
@@ -251,8 +251,8 @@ TEST(DeleteRegistryValueTest, OnlyAnExistingValueOfAnExistingKeyIsDeleted) {
   EXPECT_FALSE(DeleteRegistryValue(L"w", sys::RegistryRoot::kLocalMachine, key));
   EXPECT_TRUE(DeleteRegistryValue(L"v", sys::RegistryRoot::kLocalMachine, key));
   EXPECT_FALSE(DeleteRegistryValue(L"v", sys::RegistryRoot::kLocalMachine, key));
-  sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, key);
-  sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, L"SOFTWARE\\noxwatch-tests");
+  static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, key));
+  static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, L"SOFTWARE\\noxwatch-tests"));
 }
 
 }  // namespace

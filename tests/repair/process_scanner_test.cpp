@@ -108,7 +108,7 @@ TEST_F(FolderSweepTest, ProgramsBackupFolderIsSkippedButOtherBackFilesFoldersAre
   const std::wstring elsewhere = MakeThreat(folder_ / L"BackFiles\\x.dat");
 
   std::wstring program_folder(ParentPart(backup));
-  scanner_.SweepFolder(&program_folder);
+  static_cast<void>(scanner_.SweepFolder(&program_folder));
   std::wstring folder = folder_.path();
   EXPECT_EQ(scanner_.SweepFolder(&folder), kOk);
 
@@ -116,8 +116,8 @@ TEST_F(FolderSweepTest, ProgramsBackupFolderIsSkippedButOtherBackFilesFoldersAre
   std::vector<std::wstring> removed;
   for (const RemovalRecord& r : scan_.Removals()) removed.push_back(r.path);
   EXPECT_EQ(removed, (std::vector<std::wstring>{beside_program, elsewhere}));
-  sys::RemoveFile(backed_up);
-  sys::RemoveFile(beside_program);
+  static_cast<void>(sys::RemoveFile(backed_up));
+  static_cast<void>(sys::RemoveFile(beside_program));
 }
 
 TEST_F(FolderSweepTest, StopRequestEndsBothWalksAtOnce) {
@@ -188,7 +188,7 @@ TEST_F(ProcessScanTest, StopRequestChecksNothing) {
   const std::wstring beside = MakeThreat(folder_ / L"beside.dat");
   ASSERT_TRUE(Start(folder_ / Unique(L"noxscanstop")));
   scan_.stop = true;
-  scanner_.ScanProcesses();
+  static_cast<void>(scanner_.ScanProcesses());
   EXPECT_TRUE(sys::PathExists(beside));
   EXPECT_EQ(Counter(kCounterScanned), 0);
 }

@@ -28,10 +28,10 @@ class RescueToolTest : public testing::Test {
   void TearDown() override {
     RegistryKey key;
     if (Succeeded(RegistryKey::Open(RegistryRoot::kLocalMachine, kRescueServiceKey, true, &key))) {
-      key.DeleteValue(kRescueImagePathValue);
+      static_cast<void>(key.DeleteValue(kRescueImagePathValue));
     }
     key = RegistryKey();
-    sys::DeleteRegistryKey(RegistryRoot::kLocalMachine, kRescueServiceKey);
+    static_cast<void>(sys::DeleteRegistryKey(RegistryRoot::kLocalMachine, kRescueServiceKey));
   }
 
   void Register(std::uint32_t type, const std::vector<std::uint8_t>& data) {
@@ -111,7 +111,7 @@ TEST_F(RescueToolTest, MissingKeyOrValueMeansNoTool) {
   folder = L"junk";
   EXPECT_FALSE(FindRescueToolFolder(&folder));
   EXPECT_EQ(folder, L"");
-  key.DeleteValue(L"DisplayName");
+  static_cast<void>(key.DeleteValue(L"DisplayName"));
 }
 
 // The service entry of the rescue tool, removed after each test.
@@ -120,10 +120,10 @@ class LogFolderTest : public testing::Test {
   void TearDown() override {
     sys::RegistryKey key;
     if (Succeeded(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kRescueServiceKey, true, &key))) {
-      key.DeleteValue(kRescueImagePathValue);
+      static_cast<void>(key.DeleteValue(kRescueImagePathValue));
     }
     key = sys::RegistryKey();
-    sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kRescueServiceKey);
+    static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kRescueServiceKey));
   }
 };
 

@@ -93,7 +93,7 @@ class ScanControllerTest : public testing::Test {
   }
   void TearDown() override {
     Release();
-    controller_.Shutdown();
+    static_cast<void>(controller_.Shutdown());
     sys::SetPromptHandler(nullptr);
     g_replug_required = false;
   }
@@ -124,7 +124,7 @@ class ScanControllerTest : public testing::Test {
     EXPECT_EQ(controller_.StartRequest(mode), kOk);
     EXPECT_TRUE(sink_.WaitForCommands(before + 1));
     ScanCounters counters{};
-    controller_.GetCounters(&counters);
+    static_cast<void>(controller_.GetCounters(&counters));
     return counters;
   }
 
@@ -149,7 +149,7 @@ TEST_F(ScanControllerTest, EveryRequestEndsWithTheDoneCommandAndFinalCounters) {
   EXPECT_FALSE(controller_.IsBusy());
   // The counters stay as the request left them until the next one starts.
   ScanCounters later{};
-  controller_.GetCounters(&later);
+  static_cast<void>(controller_.GetCounters(&later));
   EXPECT_EQ(later, quick);
 
   // A mode outside 0-4 runs nothing but still zeroes the counters and ends normally.
@@ -170,7 +170,7 @@ TEST_F(ScanControllerTest, ARequestWhileBusyIsRefusedAndTheRunningOneGoesOn) {
   Release();
   ASSERT_TRUE(sink_.WaitForCommands(1));
   ScanCounters counters{};
-  controller_.GetCounters(&counters);
+  static_cast<void>(controller_.GetCounters(&counters));
   // The USB request ended at its re-plug notice; the refused quick scan never walked E:.
   EXPECT_EQ(counters, ScanCounters{});
   EXPECT_EQ(sink_.commands().size(), 1u);
@@ -181,7 +181,7 @@ TEST_F(ScanControllerTest, ARequestWhileBusyIsRefusedAndTheRunningOneGoesOn) {
 TEST_F(ScanControllerTest, AStopEndsTheRequestAtItsNextCheckAndIsClearedAfterIt) {
   FillRemovableDrive();
   // A stop asked while idle stays set, so the next request sees it at its first check.
-  controller_.RequestStop();
+  static_cast<void>(controller_.RequestStop());
   EXPECT_EQ(Run(kModeQuickScan)[kCounterScanned], 0);
   EXPECT_GE(Run(kModeQuickScan)[kCounterScanned], 3);
 }
@@ -195,7 +195,7 @@ TEST_F(ScanControllerTest, FullScanAlsoWalksFixedDrivesUnlessStopped) {
   const std::int32_t quick = Run(kModeQuickScan)[kCounterScanned];
   EXPECT_EQ(Run(kModeFullScanWriteProtect)[kCounterScanned], quick + 2);
   // Stopped in the removable drives, the full scan does not go on to the fixed ones.
-  controller_.RequestStop();
+  static_cast<void>(controller_.RequestStop());
   EXPECT_EQ(Run(kModeFullScan)[kCounterScanned], 0);
 }
 
@@ -224,7 +224,7 @@ TEST_F(ScanControllerTest, UsbRequestAfterProtectionChangeAsksForReplugAndScansN
   EXPECT_EQ(PromptTexts(), std::vector<std::wstring>{L"请重新插拔U盘生效。"});
   EXPECT_EQ(g_prompts.styles, std::vector<std::uint32_t>{sys::kPromptOk | sys::kPromptIconWarning});
   // A device removal is the re-plug it waited for.
-  controller_.PruneArrivedDrives();
+  static_cast<void>(controller_.PruneArrivedDrives());
   EXPECT_FALSE(g_replug_required);
 }
 

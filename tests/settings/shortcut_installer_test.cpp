@@ -82,7 +82,7 @@ class ShortcutInstallerTest : public testing::Test {
   }
   void TearDown() override {
     test::RemoveInstallCopy();
-    sys::SetAttributes(user_ / L"readonly.txt", sys::kAttrNormal);
+    static_cast<void>(sys::SetAttributes(user_ / L"readonly.txt", sys::kAttrNormal));
   }
 
   TempFolder user_;
@@ -159,9 +159,9 @@ TEST_F(ShortcutInstallerTest, RemovingLeavesEveryFileOfTheUsersFolder) {
     EXPECT_EQ(Dword(L"Type"), 0u);
 
     ASSERT_TRUE(WriteTestFile(program_, kProgramBytes));
-    sys::RemoveFile(moved_away);
-    sys::RemoveFile(installed_);
-    sys::RemoveEmptyDirectory(install_folder_);
+    static_cast<void>(sys::RemoveFile(moved_away));
+    static_cast<void>(sys::RemoveFile(installed_));
+    static_cast<void>(sys::RemoveEmptyDirectory(install_folder_));
   }
 }
 

@@ -24,10 +24,10 @@ constexpr auto kMachine = sys::RegistryRoot::kLocalMachine;
 void RemoveKey(const std::wstring& subkey) {
   sys::RegistryKey key;
   if (Failed(sys::RegistryKey::Open(kMachine, subkey, true, &key))) return;
-  key.DeleteValue(L"WriteProtect");
-  key.DeleteValue(L"Deny_Write");
+  static_cast<void>(key.DeleteValue(L"WriteProtect"));
+  static_cast<void>(key.DeleteValue(L"Deny_Write"));
   key = sys::RegistryKey();
-  sys::DeleteRegistryKey(kMachine, subkey);
+  static_cast<void>(sys::DeleteRegistryKey(kMachine, subkey));
 }
 
 void SetValue(const std::wstring& subkey, const wchar_t* name, std::uint32_t value) {

@@ -12,16 +12,16 @@ void RemoveInstallCopy() {
   {
     // With no old path recorded, a removal takes the shortcuts and leaves the program files.
     ShortcutInstaller installer;
-    installer.SetTypeAndOldPath(0, L"");
-    installer.RemoveCopy(L"");
+    static_cast<void>(installer.SetTypeAndOldPath(0, L""));
+    static_cast<void>(installer.RemoveCopy(L""));
   }
   const std::wstring folder = ShortcutInstaller::InstallFolder();
-  sys::RemoveFile(JoinPath(folder, sys::kInstalledProgramName));
-  sys::RemoveEmptyDirectory(folder);
+  static_cast<void>(sys::RemoveFile(JoinPath(folder, sys::kInstalledProgramName)));
+  static_cast<void>(sys::RemoveEmptyDirectory(folder));
   sys::RegistryKey key;
   if (Failed(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kInstallKey, true, &key))) return;
   for (const wchar_t* name : {L"Type", L"OldPath", L"noxwatch.exe", L"KillRunOnceComplete", L"Path"}) {
-    key.DeleteValue(name);
+    static_cast<void>(key.DeleteValue(name));
   }
 }
 

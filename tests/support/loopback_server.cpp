@@ -5,7 +5,7 @@
 namespace nox::test {
 
 LoopbackServer::LoopbackServer() {
-  sys::StartSocketLibrary();
+  static_cast<void>(sys::StartSocketLibrary());
   listener_ = loopback::Listen(&port_);
   if (listener_ != loopback::kNoSocket) thread_ = std::thread([this] { Run(); });
 }
@@ -18,7 +18,7 @@ LoopbackServer::~LoopbackServer() {
   if (thread_.joinable()) {
     // A connection of our own wakes the accept, which then sees that it is to stop.
     sys::TcpSocket wake;
-    if (Succeeded(wake.Create(1000))) wake.Connect("127.0.0.1", port_);
+    if (Succeeded(wake.Create(1000))) static_cast<void>(wake.Connect("127.0.0.1", port_));
     thread_.join();
   }
   loopback::Close(listener_);

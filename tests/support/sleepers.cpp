@@ -28,7 +28,7 @@ void Sleepers::EndAll() {
   for (const std::wstring& path : started_) {
     WaitFor([&] {
       const std::uint32_t id = FindProcessByPath(path);
-      if (id != 0) sys::EndProcessIfImage(id, path);
+      if (id != 0) static_cast<void>(sys::EndProcessIfImage(id, path));
       return id == 0;
     });
   }

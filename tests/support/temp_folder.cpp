@@ -28,23 +28,23 @@ void RemoveTree(const std::wstring& folder) {
         RemoveTree(path);
         continue;
       }
-      if (!is_link) sys::SetAttributes(path, sys::kAttrNormal);
+      if (!is_link) static_cast<void>(sys::SetAttributes(path, sys::kAttrNormal));
       if ((entry.attributes & sys::kAttrDirectory) != 0) {
-        sys::RemoveEmptyDirectory(path);
+        static_cast<void>(sys::RemoveEmptyDirectory(path));
       } else {
-        sys::RemoveFile(path);
+        static_cast<void>(sys::RemoveFile(path));
       }
     }
   }
-  sys::SetAttributes(folder, sys::kAttrNormal);
-  sys::RemoveEmptyDirectory(folder);
+  static_cast<void>(sys::SetAttributes(folder, sys::kAttrNormal));
+  static_cast<void>(sys::RemoveEmptyDirectory(folder));
 }
 
 }  // namespace
 
 TempFolder::TempFolder(std::wstring_view parent_root) {
   std::wstring parent(parent_root);
-  if (parent.empty()) sys::GetTempFolder(&parent);
+  if (parent.empty()) static_cast<void>(sys::GetTempFolder(&parent));
   static std::atomic<unsigned> counter{0};
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -24,10 +24,10 @@ void DeleteTree(const std::wstring& path) {
   RegistryKey key;
   if (Failed(RegistryKey::Open(kRoot, path, false, &key))) return;
   std::vector<std::wstring> children;
-  key.ListSubkeyNames(&children);
+  static_cast<void>(key.ListSubkeyNames(&children));
   key = RegistryKey();
   for (const std::wstring& child : children) DeleteTree(path + L"\\" + child);
-  DeleteRegistryKey(kRoot, path);
+  static_cast<void>(DeleteRegistryKey(kRoot, path));
 }
 
 std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
@@ -47,7 +47,7 @@ class RegistryTest : public testing::Test {
   void TearDown() override {
     key_ = RegistryKey();
     DeleteTree(base_);
-    DeleteRegistryKey(kRoot, kTestsKey);  // only succeeds once no other test uses it
+    static_cast<void>(DeleteRegistryKey(kRoot, kTestsKey));  // only succeeds once no other test uses it
   }
   std::wstring Sub(const std::wstring& name) const { return base_ + L"\\" + name; }
 

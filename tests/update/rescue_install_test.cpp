@@ -64,7 +64,7 @@ TEST_F(RescueInstallTest, AFileThatDoesNotVerifyIsDeletedAndStopsTheInstallation
     ServeTool(std::string("unsigned-") + c.served + "-", c.served);
     InstallRescueTool(config_, folder);
     EXPECT_FALSE(sys::PathExists(folder + c.file)) << c.served;
-    for (const auto& other : cases) sys::RemoveFile(folder + other.file);
+    for (const auto& other : cases) static_cast<void>(sys::RemoveFile(folder + other.file));
   }
 }
 

@@ -133,13 +133,13 @@ TEST_F(SelfUpdateTest, TheConfigurationComesThroughTheFallbackOrNotAtAll) {
   // A configuration left from an earlier start is no answer from the server.
   sys::ScopedFault no_fallback(sys::FaultOp::kUrlDownload, 1, true, 12029);
   EXPECT_EQ(DownloadConfiguration(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_), 0);
-  sys::RemoveFile(config_);
+  static_cast<void>(sys::RemoveFile(config_));
   EXPECT_EQ(DownloadConfiguration(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_), 0);
   EXPECT_FALSE(sys::PathExists(config_));
 }
 
 TEST(UpdateConfigTest, TheBuiltInAddressNamesAReservedHostUnlessConfigured) {
-  sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kUpdateSettingsKey);
+  static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, kUpdateSettingsKey));
   EXPECT_EQ(ConfigurationAddress(), L"http:\\\\update.example/qeldk/usb/prockillconfig.txt");
   sys::RegistryKey key;
   ASSERT_EQ(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kUpdateSettingsKey, &key), kOk);

@@ -11,7 +11,7 @@ int g_answer = 0;
 
 std::wstring CarrierPath(const std::wstring& build) {
   std::wstring program;
-  sys::GetProgramPath(&program);
+  static_cast<void>(sys::GetProgramPath(&program));
   return JoinPath(ParentPart(program), L"nox_test_build_" + build + L"" NOX_TEST_BUILD_SUFFIX);
 }
 

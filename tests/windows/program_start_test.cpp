@@ -61,7 +61,7 @@ TEST(CommandLineTest, NeedlessQuotesAreLeftOut) {
 TEST(StartProgramTest, ChildReceivesArgumentsIntact) {
   const std::wstring key = L"Software\\NoxwatchTests\\StartProgram";
   const std::wstring data = L"x & y \"quoted\" %PATH% C:\\end\\";
-  DeleteRegistryKey(RegistryRoot::kCurrentUser, key);
+  static_cast<void>(DeleteRegistryKey(RegistryRoot::kCurrentUser, key));
   std::wstring windows;
   ASSERT_EQ(GetWindowsFolder(&windows), kOk);
   const std::wstring reg = windows + L"\\system32\\reg.exe";
@@ -73,12 +73,12 @@ TEST(StartProgramTest, ChildReceivesArgumentsIntact) {
   for (int i = 0; i < 600 && written.empty(); ++i) {
     RegistryKey opened;
     if (Succeeded(RegistryKey::Open(RegistryRoot::kCurrentUser, key, false, &opened))) {
-      opened.QueryString(L"value name", &written);
+      static_cast<void>(opened.QueryString(L"value name", &written));
     }
     if (written.empty()) ::Sleep(100);
   }
   EXPECT_EQ(written, data);
-  DeleteRegistryKey(RegistryRoot::kCurrentUser, key);
+  static_cast<void>(DeleteRegistryKey(RegistryRoot::kCurrentUser, key));
 }
 
 TEST(StartProgramTest, MissingTargetsReportFileNotFound) {

@@ -17,7 +17,7 @@ std::uint32_t GetAttributes(const std::wstring& path) {
   posix::HostPath host;
   if (!posix::ResolveHostPath(path, &host)) return kInvalidAttributes;
   if (!host.exists) {
-    posix::FailWith(win32_error::kFileNotFound);
+    SetLastError(win32_error::kFileNotFound);
     return kInvalidAttributes;
   }
   return posix::AttributesOfHost(host.path, host.status);

@@ -110,7 +110,7 @@ Status InstallBootTimeCleaner() {
   // knows which drives the list was written over.
   RegistryKey record;
   if (Succeeded(RegistryKey::Create(RegistryRoot::kLocalMachine, kListingRecordKey, &record))) {
-    record.SetString(kListedDrivesValue, posix::WideNameOf(DriveSpecInForce()));
+    static_cast<void>(record.SetString(kListedDrivesValue, posix::WideNameOf(DriveSpecInForce())));
   }
   std::string cleaner;
   std::string text;

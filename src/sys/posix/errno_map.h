@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "sys/status.h"
+
 namespace nox::sys::posix {
 
 enum class ErrnoContext {
@@ -12,8 +14,10 @@ enum class ErrnoContext {
 
 std::uint32_t Win32ErrorFromErrno(int error, ErrnoContext context = ErrnoContext::kFile);
 // Maps errno (as it stands) into LastError() and returns the matching failure status.
-std::int32_t FailFromErrno(ErrnoContext context = ErrnoContext::kFile);
+Status FailFromErrno(ErrnoContext context = ErrnoContext::kFile);
+// Maps errno (as it stands) into LastError(), for a caller that reports failure otherwise.
+void SetLastErrorFromErrno(ErrnoContext context = ErrnoContext::kFile);
 // Sets LastError() to `error` and returns the matching status.
-std::int32_t FailWith(std::uint32_t error);
+Status FailWith(std::uint32_t error);
 
 }  // namespace nox::sys::posix

@@ -56,7 +56,7 @@ Status CopyOpenFile(int from, const struct stat& from_status, const FolderForCha
     return FailWith(error);
   }
   // A file system without an attribute store still gets the data; the flags are best effort.
-  if (fstat(out.get(), &copied) == 0) SetAttributesOfOpenFile(out.get(), copied, AttributesOfOpenFile(from, from_status));
+  if (fstat(out.get(), &copied) == 0) static_cast<void>(SetAttributesOfOpenFile(out.get(), copied, AttributesOfOpenFile(from, from_status)));
   return kOk;
 }
 

@@ -131,15 +131,15 @@ File OpenVolumeForRead(wchar_t drive_letter) {
   struct stat st{};
   std::string source;
   if (drive == nullptr || drive->letter == posix::kHostRootLetter) {
-    posix::FailWith(win32_error::kInvalidDrive);
+    SetLastError(win32_error::kInvalidDrive);
     return File();
   }
   if (stat(drive->root.c_str(), &st) != 0) {
-    posix::FailFromErrno();
+    posix::SetLastErrorFromErrno();
     return File();
   }
   if (!BlockDeviceOf(st.st_dev, &source)) {
-    posix::FailWith(win32_error::kNotSupported);
+    SetLastError(win32_error::kNotSupported);
     return File();
   }
   return File::Open(posix::DrivePathOfHost(source), FileAccess::kRead, kShareRead | kShareWrite,

@@ -37,21 +37,21 @@ int OpenResolved(const std::wstring& path, FileAccess access, FileDisposition di
   if (!posix::ResolveHostPath(path, &host)) return -1;
   if (host.exists) {
     if (S_ISDIR(host.status.st_mode)) {
-      posix::FailWith(win32_error::kAccessDenied);
+      SetLastError(win32_error::kAccessDenied);
       return -1;
     }
     if (disposition == FileDisposition::kCreateNew) {
-      posix::FailWith(win32_error::kFileExists);
+      SetLastError(win32_error::kFileExists);
       return -1;
     }
     // Windows refuses to write to a read-only file even for an administrator.
     if (access != FileAccess::kRead && !S_ISLNK(host.status.st_mode) &&
         (posix::AttributesOfHost(host.path, host.status) & kAttrReadOnly) != 0) {
-      posix::FailWith(win32_error::kAccessDenied);
+      SetLastError(win32_error::kAccessDenied);
       return -1;
     }
   } else if (disposition == FileDisposition::kOpenExisting) {
-    posix::FailWith(win32_error::kFileNotFound);
+    SetLastError(win32_error::kFileNotFound);
     return -1;
   }
   if (access == FileAccess::kRead && disposition == FileDisposition::kOpenExisting) {
@@ -68,15 +68,15 @@ int OpenResolved(const std::wstring& path, FileAccess access, FileDisposition di
   } while (!fd.valid() && errno == EINTR);
   if (!fd.valid()) {
     if (errno == ELOOP) {
-      posix::FailWith(win32_error::kAccessDenied);
+      SetLastError(win32_error::kAccessDenied);
     } else {
-      posix::FailFromErrno();
+      posix::SetLastErrorFromErrno();
     }
     return -1;
   }
   struct stat st{};
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    posix::FailWith(win32_error::kAccessDenied);
+    SetLastError(win32_error::kAccessDenied);
     return -1;
   }
   return fd.Release();

@@ -23,9 +23,9 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // the root (EXDEV) is a refusal, not a missing folder.
 bool FailStep() {
   if (errno == ELOOP || errno == EXDEV || errno == ENOTDIR) {
-    FailWith(win32_error::kAccessDenied);
+    SetLastError(win32_error::kAccessDenied);
   } else {
-    FailFromErrno();
+    SetLastErrorFromErrno();
   }
   return false;
 }
@@ -63,7 +63,7 @@ int OpenStepByStep(int root, std::string_view relative) {
 bool OpenFolderForChange(const HostPath& host, FolderForChange* out) {
   const std::string& root = host.drive.root;
   if (!IsInsideDrive(host.drive, host.path)) {
-    FailWith(win32_error::kAccessDenied);
+    SetLastError(win32_error::kAccessDenied);
     return false;
   }
   UniqueFd root_fd(open(root.c_str(), kFolderFlags));
@@ -90,7 +90,7 @@ bool OpenFolderForChange(const HostPath& host, FolderForChange* out) {
 
 bool StatEntry(const FolderForChange& entry, struct stat* status) {
   if (fstatat(entry.folder.get(), entry.name.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0) return true;
-  FailFromErrno();
+  SetLastErrorFromErrno();
   return false;
 }
 
@@ -103,7 +103,7 @@ int OpenEntry(const FolderForChange& entry, bool folder_too) {
   struct stat before{};
   if (!StatEntry(entry, &before)) return -1;
   if (!acceptable(before)) {
-    FailWith(win32_error::kAccessDenied);
+    SetLastError(win32_error::kAccessDenied);
     return -1;
   }
   UniqueFd opened;
@@ -112,19 +112,19 @@ int OpenEntry(const FolderForChange& entry, bool folder_too) {
   } while (!opened.valid() && errno == EINTR);
   if (!opened.valid()) {
     if (errno == ELOOP || errno == ENXIO) {
-      FailWith(win32_error::kAccessDenied);
+      SetLastError(win32_error::kAccessDenied);
     } else {
-      FailFromErrno();
+      SetLastErrorFromErrno();
     }
     return -1;
   }
   struct stat after{};
   if (fstat(opened.get(), &after) != 0) {
-    FailFromErrno();
+    SetLastErrorFromErrno();
     return -1;
   }
   if (!acceptable(after) || after.st_ino != before.st_ino || after.st_dev != before.st_dev) {
-    FailWith(win32_error::kAccessDenied);
+    SetLastError(win32_error::kAccessDenied);
     return -1;
   }
   return opened.Release();

@@ -285,7 +285,7 @@ int OpenHostFile(const HostPath& path, int flags, mode_t mode) {
     fd.Reset(open(path.path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
   } while (!fd.valid() && errno == EINTR);
   if (!fd.valid()) {
-    FailFromErrno();
+    SetLastErrorFromErrno();
     return -1;
   }
   // A pipe, device or socket is never read as a file: opening it blocked, or had effects of its own.

@@ -44,9 +44,11 @@ std::uint32_t Win32ErrorFromErrno(int error, ErrnoContext context) {
   }
 }
 
-std::int32_t FailFromErrno(ErrnoContext context) { return FailWith(Win32ErrorFromErrno(errno, context)); }
+Status FailFromErrno(ErrnoContext context) { return FailWith(Win32ErrorFromErrno(errno, context)); }
 
-std::int32_t FailWith(std::uint32_t error) {
+void SetLastErrorFromErrno(ErrnoContext context) { SetLastError(Win32ErrorFromErrno(errno, context)); }
+
+Status FailWith(std::uint32_t error) {
   SetLastError(error);
   return StatusFromWin32(error);
 }

@@ -47,7 +47,9 @@ Status ScheduleDeleteAtRestart(const std::wstring& path) {
   Status status = RegistryKey::Create(RegistryRoot::kLocalMachine, kSessionManagerKey, &key);
   if (Failed(status)) return status;
   RegistryValue current;
-  key.QueryValue(kPendingRenameValue, &current);
+  status = key.QueryValue(kPendingRenameValue, &current);
+  // A list that is there but cannot be read is not replaced by one that holds this pair alone.
+  if (Failed(status) && status != StatusFromWin32(win32_error::kFileNotFound)) return status;
   Bytes list = PairsOf(current);
   const Bytes source = EncodeRegistryString(kObjectPathPrefix + path);
   list.insert(list.end(), source.begin(), source.end());

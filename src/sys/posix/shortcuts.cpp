@@ -47,7 +47,7 @@ std::string DataHome() {
 bool RealFolder(const std::string& folder, std::string* real) {
   std::unique_ptr<char, decltype(&free)> resolved(realpath(folder.c_str(), nullptr), &free);
   if (!resolved) {
-    posix::FailFromErrno();
+    posix::SetLastErrorFromErrno();
     return false;
   }
   *real = resolved.get();

@@ -64,7 +64,7 @@ Status TcpSocket::Fail() {
 }
 
 Status TcpSocket::Create(std::uint32_t timeout_ms) {
-  Close();
+  static_cast<void>(Close());
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return Fail();
   handle_ = static_cast<std::uintptr_t>(fd);
@@ -78,7 +78,7 @@ Status TcpSocket::Create(std::uint32_t timeout_ms) {
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
       bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     const Status status = Fail();
-    Close();
+    static_cast<void>(Close());
     return status;
   }
   return kOk;
@@ -87,14 +87,14 @@ Status TcpSocket::Create(std::uint32_t timeout_ms) {
 Status TcpSocket::Connect(const std::string& host, std::uint16_t port) {
   if (CheckFault(FaultOp::kSocketConnect)) {
     last_error_ = LastError();
-    Close();
+    static_cast<void>(Close());
     return StatusFromWin32(last_error_);
   }
   in_addr address{};
   if (host.empty() || (!ResolveName(host, &address) && inet_aton(host.c_str(), &address) == 0)) {
     last_error_ = socket_error::kHostNotFound;
     SetLastError(last_error_);
-    Close();
+    static_cast<void>(Close());
     return StatusFromWin32(last_error_);
   }
   sockaddr_in remote{};
@@ -107,7 +107,7 @@ Status TcpSocket::Connect(const std::string& host, std::uint16_t port) {
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
     const Status status = Fail();
-    Close();
+    static_cast<void>(Close());
     return status;
   }
   return kOk;

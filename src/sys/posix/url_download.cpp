@@ -59,7 +59,7 @@ Status DownloadUrlToFile(const std::wstring& address, const std::wstring& file) 
   const bool written = result == CURLE_OK && Succeeded(output.Flush());
   output.Close();
   if (!written) {
-    RemoveFile(file);
+    static_cast<void>(RemoveFile(file));
     return kFail;
   }
   return kOk;

@@ -46,7 +46,7 @@ Status MoveBeneath(const std::wstring& from, const std::wstring& to, bool replac
     status = win32::RefuseReparsePoint(source.get());
     if (Succeeded(status)) status = win32::CopyOpenFile(source.get(), to, replace_existing);
     // As MoveFileExW does, a source that cannot be deleted stays and the move still succeeds.
-    if (Succeeded(status)) win32::DeleteThrough(source.get());
+    if (Succeeded(status)) static_cast<void>(win32::DeleteThrough(source.get()));
     return status;
   }
   BeneathEntry target;

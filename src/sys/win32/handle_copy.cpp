@@ -75,7 +75,7 @@ Status CopyOpenFile(HANDLE source, const std::wstring& target, bool replace_exis
   }
   if (Failed(status)) {
     const DWORD error = ::GetLastError();
-    DeleteThrough(copy.get());
+    static_cast<void>(DeleteThrough(copy.get()));
     return FailWith(error);
   }
   return kOk;

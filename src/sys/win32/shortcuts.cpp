@@ -94,7 +94,7 @@ Status WriteShortcut(const std::wstring& link, const std::wstring& target, const
   result = shell_link->SetPath(target.c_str());
   if (SUCCEEDED(result)) result = shell_link->SetArguments(command_line.c_str());
   if (SUCCEEDED(result)) result = file->Save(link.c_str(), TRUE);
-  return SUCCEEDED(result) ? kOk : result;
+  return SUCCEEDED(result) ? kOk : Status(result);
 }
 
 }  // namespace nox::sys

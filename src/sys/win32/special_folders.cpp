@@ -14,7 +14,7 @@ Status GetSpecialFolder(SpecialFolder folder, std::wstring* path) {
   // Without CSIDL_FLAG_CREATE the shell reports a folder that does not exist as a failure.
   const HRESULT result =
       ::SHGetFolderPathW(nullptr, static_cast<int>(folder), nullptr, SHGFP_TYPE_CURRENT, buffer);
-  if (result != S_OK) return Failed(result) ? result : win32::FailWith(ERROR_PATH_NOT_FOUND);
+  if (result != S_OK) return Failed(result) ? Status(result) : win32::FailWith(ERROR_PATH_NOT_FOUND);
   *path = buffer;
   return kOk;
 }

@@ -28,7 +28,7 @@ Status TcpSocket::Fail() {
 }
 
 Status TcpSocket::Create(std::uint32_t timeout_ms) {
-  Close();
+  static_cast<void>(Close());
   const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (socket == INVALID_SOCKET) return Fail();
   handle_ = static_cast<std::uintptr_t>(socket);
@@ -42,7 +42,7 @@ Status TcpSocket::Create(std::uint32_t timeout_ms) {
       ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout) != 0 ||
       ::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     const Status status = Fail();
-    Close();
+    static_cast<void>(Close());
     return status;
   }
   return kOk;
@@ -51,7 +51,7 @@ Status TcpSocket::Create(std::uint32_t timeout_ms) {
 Status TcpSocket::Connect(const std::string& host, std::uint16_t port) {
   if (CheckFault(FaultOp::kSocketConnect)) {
     last_error_ = LastError();
-    Close();
+    static_cast<void>(Close());
     return StatusFromWin32(last_error_);
   }
   in_addr address{};
@@ -64,7 +64,7 @@ Status TcpSocket::Connect(const std::string& host, std::uint16_t port) {
     if (address.s_addr == INADDR_NONE) {
       last_error_ = socket_error::kHostNotFound;
       SetLastError(last_error_);
-      Close();
+      static_cast<void>(Close());
       return StatusFromWin32(last_error_);
     }
   }
@@ -74,7 +74,7 @@ Status TcpSocket::Connect(const std::string& host, std::uint16_t port) {
   remote.sin_port = htons(port);
   if (::connect(static_cast<SOCKET>(handle_), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
     const Status status = Fail();
-    Close();
+    static_cast<void>(Close());
     return status;
   }
   return kOk;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "sys/fault.h"
 #include "sys/registry.h"
 
 namespace nox::sys {
@@ -22,7 +23,7 @@ Bytes Utf16(const std::u16string& text) {
 class PendingDeleteTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(RegistryKey::Create(RegistryRoot::kLocalMachine, kSessionManagerKey, &key_), kOk); }
-  void TearDown() override { key_.DeleteValue(kPendingRenameValue); }
+  void TearDown() override { static_cast<void>(key_.DeleteValue(kPendingRenameValue)); }
 
   Bytes Stored() const {
     RegistryValue value;
@@ -35,7 +36,7 @@ class PendingDeleteTest : public testing::Test {
 };
 
 TEST_F(PendingDeleteTest, AppendsPairsAfterThoseAlreadyListed) {
-  key_.DeleteValue(kPendingRenameValue);
+  static_cast<void>(key_.DeleteValue(kPendingRenameValue));
   ASSERT_EQ(ScheduleDeleteAtRestart(L"E:\\a.exe"), kOk);
   EXPECT_EQ(Stored(), Utf16(std::u16string(u"\\??\\E:\\a.exe\0\0\0", 15)));
   ASSERT_EQ(ScheduleDeleteAtRestart(L"E:\\b.exe"), kOk);
@@ -69,6 +70,17 @@ TEST_F(PendingDeleteTest, DamagedValuesKeepTheirWholePairsOnly) {
     expected.insert(expected.end(), added.begin(), added.end());
     EXPECT_EQ(Stored(), expected);
   }
+}
+
+TEST_F(PendingDeleteTest, UnreadableListIsNeitherReplacedNorReportedAsScheduled) {
+  static_cast<void>(key_.DeleteValue(kPendingRenameValue));
+  ASSERT_EQ(ScheduleDeleteAtRestart(L"E:\\a.exe"), kOk);
+  const Bytes before = Stored();
+  {
+    ScopedFault unreadable(FaultOp::kRegistryRead, 1, false, win32_error::kAccessDenied);
+    EXPECT_TRUE(Failed(ScheduleDeleteAtRestart(L"E:\\b.exe")));
+  }
+  EXPECT_EQ(Stored(), before);
 }
 
 }  // namespace

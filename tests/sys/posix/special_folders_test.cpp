@@ -25,7 +25,7 @@ class SpecialFoldersTest : public ::testing::Test {
     while (!relative.empty()) {
       const std::size_t end = relative.find(L'\\');
       path = JoinPath(path, relative.substr(0, end));
-      MakeDirectory(path);
+      static_cast<void>(MakeDirectory(path));
       relative = end == std::wstring_view::npos ? std::wstring_view() : relative.substr(end + 1);
     }
   }
