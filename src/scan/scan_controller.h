@@ -39,6 +39,7 @@ class ScanController {
   Status RequestStop() { return engine_->RequestStop(); }
   bool IsBusy() const { return engine_->IsBusy(); }
   Status GetCounters(ScanCounters* out) const { return engine_->GetCounters(out); }
+  const ScanTally& Tally() const { return engine_->Tally(); }
   Status AddArrivedDrive(const wchar_t* root) { return engine_->AddArrivedDrive(root); }
   Status PruneArrivedDrives() { return engine_->PruneArrivedDrives(); }
   // A copy of the files removed by the current or last request.

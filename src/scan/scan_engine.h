@@ -64,6 +64,8 @@ class ScanEngine {
   Status RequestStop();
   bool IsBusy() const { return busy_; }
   Status GetCounters(ScanCounters* out) const;
+  // The live counters, for progress shown while a request runs.
+  const ScanTally& Tally() const { return tally_; }
   Status AddArrivedDrive(const wchar_t* root);
   // Clears g_replug_required first: a device removal is the re-plug it waited for.
   Status PruneArrivedDrives();
