@@ -35,6 +35,7 @@ class ScanController {
 
   // kFail while a request is pending or running.
   Status StartRequest(std::int32_t mode) { return engine_->StartRequest(mode); }
+  Status StartDriveScan(const DriveEntry& drive) { return engine_->StartDriveScan(drive); }
   // The flag stays set until the running request (or, when none runs, the next one) ends.
   Status RequestStop() { return engine_->RequestStop(); }
   bool IsBusy() const { return engine_->IsBusy(); }

@@ -53,6 +53,15 @@ Status ScanEngine::StartRequest(std::int32_t mode) {
   return kOk;
 }
 
+Status ScanEngine::StartDriveScan(const DriveEntry& drive) {
+  bool idle = false;
+  if (!busy_.compare_exchange_strong(idle, true)) return kFail;
+  one_drive_ = drive;
+  mode_ = kModeScanOneDrive;
+  wake_event_.Set();
+  return kOk;
+}
+
 Status ScanEngine::RequestStop() {
   stop_requested_ = true;
   return kOk;
@@ -116,6 +125,8 @@ Status ScanEngine::RunRequest(std::int32_t mode) {
       return FullScan();
     case kModeOpenRemovableDrives:
       return OpenRemovableDrives();
+    case kModeScanOneDrive:
+      return ScanRemovableDrives({one_drive_}, false);
     default:
       return kOk;
   }
