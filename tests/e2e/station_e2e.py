@@ -10,6 +10,7 @@ in a mount namespace of its own, so that its mounts never reach the machine; wit
 to make one, the watch scenarios are skipped.
 
 Usage: station_e2e.py PROGRAM native [--xml FILE] [unittest arguments]"""
+import fcntl
 import glob
 import json
 import os
@@ -17,9 +18,11 @@ import pty
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -295,6 +298,8 @@ class ProgressLineTest(unittest.TestCase):
     def test_a_terminal_sees_the_line_and_its_final_state(self):
         # Standard error alone is the terminal; standard output goes to a pipe of its own.
         controller, terminal = pty.openpty()
+        # Wide enough for the whole line; a narrower terminal gets it cut short.
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 200, 0, 0))
         process = subprocess.Popen([self.program, "/s", "/f"], env=self.env, cwd=self.temp.name,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=terminal)
         os.close(terminal)
