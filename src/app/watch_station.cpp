@@ -5,10 +5,12 @@
 #include <cwchar>
 #include <iterator>
 
+#include "app/drive_scan_notice.h"
 #include "app/unit_mask_roots.h"
 #include "scan/scan_engine.h"
 #include "scan/scan_ids.h"
 #include "sys/clock.h"
+#include "sys/desktop_notice.h"
 #include "sys/device_notices.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
@@ -173,6 +175,12 @@ void WatchStation::FinishScan() {
     std::fprintf(stderr, "noxwatch: %ls %s: %d files checked, %d threats found, %d deleted; report %ls\n",
                  scanning_->root.c_str(), volume_.interrupted ? "interrupted" : "scanned", counters[kCounterScanned],
                  counters[kCounterFound], counters[kCounterDeleted], path.c_str());
+  }
+  const DriveScanNotice notice = DescribeDriveScan(volume_, counters);
+  // Without a session bus (a system service) there is no desktop to tell; the report and the
+  // line above stand either way.
+  if (Failed(sys::ShowDesktopNotice(notice.summary, notice.body))) {
+    std::fprintf(stderr, "noxwatch: the desktop notice for %ls was not shown\n", scanning_->root.c_str());
   }
   scanning_.reset();
 }

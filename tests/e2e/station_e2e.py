@@ -67,7 +67,8 @@ class Station:
         self.process = None
         self.stderr_lines = []
         self.env = {k: v for k, v in os.environ.items()
-                    if not k.startswith("NOXWATCH_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+                    if not k.startswith("NOXWATCH_")
+                    and k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         self.env.update({
             "XDG_STATE_HOME": self.state_home,
             "XDG_RUNTIME_DIR": os.path.join(work, "runtime"),
@@ -185,6 +186,46 @@ class Station:
         return os.path.join(test_root, *[part for part in rest if part])
 
 
+class NotificationService:
+    """A session bus of the test's own (dbus-daemon) at the runtime folder's "bus", where a
+    user's session keeps it, and a notification service on it that records each Notify call."""
+
+    LISTENER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "notice_listener.py")
+    # Debian's Python, which has GLib's bindings (python3-gi) whichever python runs the tests.
+    PYTHON = "/usr/bin/python3"
+
+    def __init__(self, runtime_folder):
+        socket = os.path.join(runtime_folder, "bus")
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                                     f"--address=unix:path={socket}"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.listener = None
+        address = self.bus.stdout.readline().strip()
+        if not address:
+            self.close()
+            raise AssertionError("dbus-daemon gave no address")
+        self.listener = subprocess.Popen([self.PYTHON, self.LISTENER, address], stdout=subprocess.PIPE, text=True)
+        if self.listener.stdout.readline().strip() != "ready":
+            self.close()
+            raise AssertionError("the notification service did not start")
+
+    def wait_for_notices(self, count):
+        notices = []
+        deadline = time.time() + PATIENCE
+        while len(notices) < count and time.time() < deadline:
+            ready, _, _ = select.select([self.listener.stdout], [], [], 1)
+            if ready:
+                notices.append(json.loads(self.listener.stdout.readline()))
+        return notices
+
+    def close(self):
+        for process in (self.listener, self.bus):
+            if process is not None:
+                process.terminate()
+                process.wait()
+                process.stdout.close()
+
+
 @unittest.skipUnless(in_private_mounts(), "no mount namespace of our own: bind mounts are not permitted here")
 class WatchTest(unittest.TestCase):
     def setUp(self):
@@ -222,6 +263,31 @@ class WatchTest(unittest.TestCase):
         self.assertEqual(events[:3], ["noxwatch: scanning E:\\", events[1], "noxwatch: scanning F:\\"], s.stderr_lines)
         self.assertIn("E:\\ scanned", events[1])
         self.assertEqual(s.stop(), 0)
+        # No session bus, no desktop: nothing to tell and nothing said about it.
+        self.assertFalse([line for line in s.stderr_lines if "desktop notice" in line], s.stderr_lines)
+
+    @unittest.skipUnless(shutil.which("dbus-daemon") and os.path.exists(NotificationService.PYTHON),
+                         "no dbus-daemon or no Debian Python for the notification service")
+    def test_each_scan_ends_with_a_desktop_notice_when_a_session_bus_runs(self):
+        s = self.station
+        service = NotificationService(s.env["XDG_RUNTIME_DIR"])
+        try:
+            s.start()
+            s.insert("E", s.stick("first", threats=2, plain=["notes.doc"]))
+            s.wait_for_reports(1)
+            s.insert("F", s.stick("second"))
+            s.wait_for_reports(2)
+            notices = service.wait_for_notices(2)
+            self.assertEqual(s.stop(), 0)
+        finally:
+            service.close()
+        self.assertEqual([(n["summary"], n["body"]) for n in notices], [
+            ("2 threats found on E:", "3 files checked, 2 threats found, 2 deleted."),
+            ("F: is clean", "0 files checked, 0 threats found, 0 deleted."),
+        ], s.stderr_lines)
+        for notice in notices:
+            self.assertEqual((notice["application"], notice["icon"], notice["hints"]),
+                             ("noxwatch", "noxwatch", {"desktop-entry": "noxwatch"}))
 
     def test_a_stick_pulled_mid_scan_is_reported_interrupted_and_watching_goes_on(self):
         s = self.station
@@ -278,7 +344,8 @@ class ProgressLineTest(unittest.TestCase):
         with open(os.path.join(self.stick, "sample.txt"), "wb") as out:
             out.write(test_file_bytes())
         self.env = {k: v for k, v in os.environ.items()
-                    if not k.startswith("NOXWATCH_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+                    if not k.startswith("NOXWATCH_")
+                    and k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         self.env.update({
             "XDG_STATE_HOME": os.path.join(self.temp.name, "state"),
             "XDG_RUNTIME_DIR": os.path.join(self.temp.name, "runtime"),
