@@ -48,7 +48,9 @@ void ScanEngine::ForgetWindow() {
 Status ScanEngine::StartRequest(std::int32_t mode) {
   bool idle = false;
   if (!busy_.compare_exchange_strong(idle, true)) return kFail;
-  mode_ = mode;
+  // The one-drive scan needs its drive, which only StartDriveScan gives; asked for here, it
+  // runs nothing, as any other unknown mode.
+  mode_ = mode == kModeScanOneDrive ? -1 : mode;
   wake_event_.Set();
   return kOk;
 }

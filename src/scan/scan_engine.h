@@ -34,7 +34,8 @@
 
 namespace nox {
 
-// The request a StartRequest asks for; any other value runs nothing.
+// The request a StartRequest asks for; any other value runs nothing. kModeScanOneDrive runs
+// only through StartDriveScan, which names its drive.
 enum ScanMode : std::int32_t {
   kModeQuickScan = 0,
   kModeFullScan = 1,
