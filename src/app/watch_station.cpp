@@ -157,6 +157,10 @@ void WatchStation::StartNextScan() {
 void WatchStation::FinishScan() {
   progress_.End();
   if (!scanning_) return;
+  // A drive gone by the end of its scan may have been walked in part or not at all (the walk of
+  // a vanished folder finds nothing and ends normally), whether or not its removal notice has
+  // been seen yet.
+  if (sys::DriveTypeOf(scanning_->root) != sys::kDriveRemovable) volume_.interrupted = true;
   ScanCounters counters;
   static_cast<void>(controller_.GetCounters(&counters));  // always kOk
   ScanReport report;
