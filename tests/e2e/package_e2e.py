@@ -107,6 +107,8 @@ class InstalledPackageTest(unittest.TestCase):
                     "NOXWATCH_UNIT_FOLDER": os.path.join(work, "units"), "NOXWATCH_ANSWERS": "no",
                     "NOXWATCH_DRIVES": f"E=removable:{stick}", "LC_ALL": "C.UTF-8"})
         program = os.path.join(self.root, "usr/bin/noxwatch")
+        # Stripped of its symbols, it keeps the build text that the version check reads.
+        self.assertIn(".noxwatch_build", run(["objdump", "-h", program], check=True).stdout)
         result = run([program, "/s", "/f", "/report", report], env=env, cwd=work, stdin=subprocess.DEVNULL)
         self.assertEqual(result.returncode, 0, result.stderr)
         # The test file deleted, the root immunised.
