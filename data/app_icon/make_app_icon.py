@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Draws the program's icon from numbers: a shield in the window's blue over a rounded square,
 with a white tick, at 16, 32 and 48 pixels, written as one .ico file whose images are 32-bit
-bitmaps with their masks (the form every Windows from XP on reads). The output is the same
-byte for byte on every run.
+bitmaps with their masks (the form every Windows from XP on reads); or at any one size as a PNG
+image, for the Linux desktop's icon theme. The output is the same byte for byte on every run.
 
 Usage: make_app_icon.py [output file]   (default: noxwatch.ico beside this script)
+       make_app_icon.py --png SIZE output file
 """
 import os
 import struct
 import sys
+import zlib
 
 BLUE = (0, 105, 175)          # the window's frame colour
 LIGHT = (64, 160, 220)
@@ -94,7 +96,21 @@ def icon_file():
     return out + b"".join(images)
 
 
+def png_file(size):
+    """An 8-bit RGBA PNG image: each row unfiltered, all rows in one compressed chunk."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes(v for c in range(size) for v in pixel(size, c, r)) for r in range(size))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9))
+            + chunk(b"IEND", b""))
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--png":
+        with open(sys.argv[3], "wb") as out:
+            out.write(png_file(int(sys.argv[2])))
+        return
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "noxwatch.ico")
     with open(target, "wb") as out:
         out.write(icon_file())

@@ -23,6 +23,7 @@
 #include "sys/files.h"
 #include "sys/path_rules.h"
 #include "sys/system_paths.h"
+#include "sys/terminal.h"
 #include "ui/element_click.h"
 
 namespace nox::app {
@@ -43,7 +44,10 @@ std::wstring ProgramFolder() { return std::wstring(ParentPart(ProgramPath())); }
 }  // namespace
 
 CMainDlg::CMainDlg(DialogHost& host, sys::SingleInstance& instance, std::wstring report_path)
-    : host_(host), instance_(instance), report_path_(std::move(report_path)) {}
+    : host_(host),
+      instance_(instance),
+      report_path_(std::move(report_path)),
+      progress_(controller_.Tally(), sys::StandardErrorIsTerminal()) {}
 
 std::intptr_t CMainDlg::ProcessWindowMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
   switch (message) {
@@ -129,7 +133,9 @@ void CMainDlg::OnTimer() {
 }
 
 void CMainDlg::StartRequest(std::int32_t mode) {
-  if (Succeeded(controller_.StartRequest(mode))) last_mode_ = mode;
+  if (Failed(controller_.StartRequest(mode))) return;
+  last_mode_ = mode;
+  progress_.Begin(mode, ProgressLine::DrivesWalkedBy(mode));
 }
 
 void CMainDlg::RequestStop() { static_cast<void>(controller_.RequestStop()); }
@@ -151,6 +157,7 @@ void CMainDlg::OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume*
 void CMainDlg::OnScanDone() {
   ScanCounters c;
   static_cast<void>(controller_.GetCounters(&c));
+  progress_.End();
   ui::NotifyScanResult(host_, c);
   if (!report_path_.empty()) WriteReport(c);
   if (g_state.silent_mode) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/dialog_host.h"
+#include "app/progress_line.h"
 #include "app/window_messages.h"
 #include "app/startup_task.h"
 #include "scan/scan_controller.h"
@@ -60,6 +61,7 @@ class CMainDlg final : public RequestDoneSink, public ui::CDHtmlEventCallback, p
   std::wstring report_path_;
   int last_mode_ = -1;
   ScanController controller_;
+  ProgressLine progress_;
   StartupTask startup_;
 };
 

@@ -6,6 +6,7 @@
 #include "app/main_dialog.h"
 #include "app/process_state.h"
 #include "app/switches.h"
+#include "app/watch_station.h"
 #include "driver/bootclean/boot_time_deletion.h"
 #include "log/logger.h"
 #include "repair/rescue_tool.h"
@@ -22,7 +23,18 @@ namespace nox::app {
 int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, WindowOpener open_window) {
   sys::UseUserCodePage();
 
-  g_state.silent_mode = HasSilentSwitch(arguments);
+  // The watching program runs without a window, and takes the requests to stop before any
+  // thread of its own starts.
+  const bool watch = HasWatchSwitch(arguments);
+  std::unique_ptr<WatchStation> station;
+  if (watch) {
+    station = std::make_unique<WatchStation>();
+    if (!station->ListenForStop()) {
+      std::fprintf(stderr, "noxwatch: /watch is not available on this system\n");
+      return kExitWatchUnavailable;
+    }
+  }
+  g_state.silent_mode = watch || HasSilentSwitch(arguments);
   // The new build ends the old one before the single-instance check, which the old one would
   // otherwise win.
   std::wstring program_path;
@@ -33,7 +45,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   AutoRequest request = AutoRequest::kNone;
   ParseScanSwitches(arguments, &request);
   g_state.auto_request = request;
-  if (g_state.silent_mode && request == AutoRequest::kNone) {
+  if (g_state.silent_mode && request == AutoRequest::kNone && !watch) {
     // Without a window and without a request the program would wait, unseen, for ever, and hold
     // the single instance so that no later start could show a window either.
     std::fprintf(stderr, "noxwatch: /s runs a request without the window; name it with /f, /a or /usb\n");
@@ -86,6 +98,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   if (!instance.Claim(g_state.silent_mode)) return 0;
   // Files left for the next start, where nothing ran at boot to delete them.
   if (sys::ProcessBootListAtProgramStart()) driver::RunBootTimeDeletion();
+  if (station) return station->Run();
 
   HeadlessHost headless;
   WindowHost& host = window != nullptr && !g_state.silent_mode ? *window : headless;

@@ -12,10 +12,11 @@ namespace nox::app {
 // Exit codes: 0 after the normal closing sequence or when another instance runs, 1 after the
 // window's OK command, 2 after its Cancel command, 3 when the drive configuration is unusable,
 // 4 when the window was asked for without a display and no request was given, 5 for a silent
-// start without a request.
+// start without a request, 6 when "/watch" cannot run on this platform.
 inline constexpr int kExitBadDriveConfiguration = 3;
 inline constexpr int kExitNoDisplay = 4;
 inline constexpr int kExitSilentWithoutRequest = 5;
+inline constexpr int kExitWatchUnavailable = 6;
 
 // `has_display`: the platform's entry says whether a window could be shown at all. Without
 // one, a start that asks for the window runs its request as a silent start would.

@@ -38,7 +38,17 @@ std::string FormatScanReport(const ScanReport& report) {
     }
     out += "}";
   }
-  out += "]}\n";
+  out += "]";
+  if (report.volume) {
+    out += ", \"volume\": {\"root\": ";
+    AppendJsonString(out, report.volume->root);
+    out += ", \"label\": ";
+    AppendJsonString(out, report.volume->label);
+    out += ", \"serial\": ";
+    AppendJsonString(out, report.volume->serial);
+    out += report.volume->interrupted ? ", \"interrupted\": true}" : ", \"interrupted\": false}";
+  }
+  out += "}\n";
   return out;
 }
 

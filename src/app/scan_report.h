@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,20 @@ struct ReportRemoval {
   std::wstring backup;  // null in the report when empty
 };
 
+// The one volume a drive scan covered, for the reports of a watching program.
+struct ReportVolume {
+  std::wstring root;
+  std::wstring label;
+  std::wstring serial;
+  bool interrupted = false;  // the volume left, or the program was stopped, before the end
+};
+
 struct ScanReport {
   int mode = 0;
   std::array<std::int32_t, 9> counters{};
   DriveList drives;
   std::vector<ReportRemoval> removals;
+  std::optional<ReportVolume> volume;  // named in the report only when given
 };
 
 std::string FormatScanReport(const ScanReport& report);

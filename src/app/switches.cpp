@@ -26,6 +26,12 @@ bool HasSilentSwitch(const std::vector<std::wstring>& arguments) {
   return silent;
 }
 
+bool HasWatchSwitch(const std::vector<std::wstring>& arguments) {
+  bool watch = false;
+  ForEachSwitch(arguments, [&](const std::wstring& a) { return watch = (a == L"/watch"); });
+  return watch;
+}
+
 int ParseScanSwitches(const std::vector<std::wstring>& arguments, AutoRequest* request) {
   AutoRequest found = AutoRequest::kNone;
   ForEachSwitch(arguments, [&](const std::wstring& a) {

@@ -1,4 +1,4 @@
-// The command line: the scan switches "/s", "/f", "/usb", "/a" (exact, case-sensitive
+// The command line: the scan switches "/s", "/f", "/usb", "/a", "/watch" (exact, case-sensitive
 // whole-argument matches) and "/report <file>", which names a JSON report for scripts and is
 // never taken for a scan switch, nor is its file name. `arguments` is always the whole
 // argument vector, the program's name first.
@@ -13,6 +13,9 @@ enum class AutoRequest { kNone, kQuickScan, kOpenUsb, kFullScan };
 
 // True when any argument after the program's name is exactly "/s".
 bool HasSilentSwitch(const std::vector<std::wstring>& arguments);
+// True when any argument after the program's name is exactly "/watch": scan each removable
+// drive that arrives, without a window, until stopped.
+bool HasWatchSwitch(const std::vector<std::wstring>& arguments);
 
 // The first of "/f", "/usb", "/a" sets *request; returns 1 when one did, else 0.
 int ParseScanSwitches(const std::vector<std::wstring>& arguments, AutoRequest* request);

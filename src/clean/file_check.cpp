@@ -10,14 +10,6 @@
 #include "fs/raw_file_reader.h"
 
 namespace nox {
-namespace {
-
-// The size window of the check: smaller files hold no worm worth the read, larger ones would
-// make every walk slow; neither is counted as scanned.
-constexpr std::uint64_t kSmallestChecked = 0x401;
-constexpr std::uint64_t kLargestChecked = 0x2FFFFF;
-
-}  // namespace
 
 void FileCheck::CheckFile(const std::wstring& path) {
   std::span<const std::uint8_t> content;
@@ -25,13 +17,14 @@ void FileCheck::CheckFile(const std::wstring& path) {
     // The file is closed again before anything may delete it.
     RawFileReader reader;
     if (reader.Open(path) == ReadMode::kUnreadable) return;
-    if (reader.size() < kSmallestChecked || reader.size() > kLargestChecked) return;
-    if (content_buffer_ == nullptr) content_buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kLargestChecked);
+    if (reader.size() < kSmallestCheckedFile || reader.size() > kLargestCheckedFile) return;
+    if (content_buffer_ == nullptr) content_buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kLargestCheckedFile);
     const std::span<std::uint8_t> buffer(content_buffer_.get(), static_cast<std::size_t>(reader.size()));
     if (!reader.ReadAll(buffer)) return;
     content = buffer;
   }
   ++context_.tally.scanned;
+  context_.tally.checked_bytes += static_cast<std::int64_t>(content.size());
 
   const Fingerprints prints = FingerprintsOfContent(content);
   const bool executable = IsPeInMemory(content);

@@ -12,6 +12,11 @@
 
 namespace nox {
 
+// The size window of the check: smaller files hold no worm worth the read, larger ones would
+// make every walk slow; neither is counted as scanned.
+inline constexpr std::uint64_t kSmallestCheckedFile = 0x401;
+inline constexpr std::uint64_t kLargestCheckedFile = 0x2FFFFF;
+
 class FileCheck {
  public:
   FileCheck(ScanContext& context, const FileDetector& detector) : context_(context), detector_(detector) {}

@@ -100,6 +100,7 @@ void UsbDriveCleaner::RemoveRecycledExe(const std::wstring& path) {
 Status UsbDriveCleaner::ScanDrives(const DriveList& drives) {
   Status result = kFail;
   for (const DriveEntry& drive : drives) {
+    context_.tally.walked_drive = drive.root.empty() ? L'\0' : drive.root[0];
     result = WalkFolder(drive.root, drive.type);
     if (Failed(result) && context_.StopRequested()) break;
   }

@@ -16,11 +16,17 @@ struct ScanTally {
   std::atomic<std::int32_t> heuristic{0};
   std::atomic<std::int32_t> deleted{0};
   std::atomic<std::int32_t> deferred{0};  // left for deletion at the next start
+  // For the progress shown while a request runs: the bytes the file check read, and the
+  // letter of the drive the deep walk is in (0 before the first).
+  std::atomic<std::int64_t> checked_bytes{0};
+  std::atomic<wchar_t> walked_drive{0};
 
   void Clear() {
     for (std::atomic<std::int32_t>* counter : {&scanned, &found, &immunised, &repaired, &heuristic, &deleted, &deferred}) {
       *counter = 0;
     }
+    checked_bytes = 0;
+    walked_drive = 0;
   }
 };
 

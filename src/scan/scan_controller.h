@@ -35,10 +35,12 @@ class ScanController {
 
   // kFail while a request is pending or running.
   Status StartRequest(std::int32_t mode) { return engine_->StartRequest(mode); }
+  Status StartDriveScan(const DriveEntry& drive) { return engine_->StartDriveScan(drive); }
   // The flag stays set until the running request (or, when none runs, the next one) ends.
   Status RequestStop() { return engine_->RequestStop(); }
   bool IsBusy() const { return engine_->IsBusy(); }
   Status GetCounters(ScanCounters* out) const { return engine_->GetCounters(out); }
+  const ScanTally& Tally() const { return engine_->Tally(); }
   Status AddArrivedDrive(const wchar_t* root) { return engine_->AddArrivedDrive(root); }
   Status PruneArrivedDrives() { return engine_->PruneArrivedDrives(); }
   // A copy of the files removed by the current or last request.

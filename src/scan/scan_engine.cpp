@@ -48,7 +48,18 @@ void ScanEngine::ForgetWindow() {
 Status ScanEngine::StartRequest(std::int32_t mode) {
   bool idle = false;
   if (!busy_.compare_exchange_strong(idle, true)) return kFail;
-  mode_ = mode;
+  // The one-drive scan needs its drive, which only StartDriveScan gives; asked for here, it
+  // runs nothing, as any other unknown mode.
+  mode_ = mode == kModeScanOneDrive ? -1 : mode;
+  wake_event_.Set();
+  return kOk;
+}
+
+Status ScanEngine::StartDriveScan(const DriveEntry& drive) {
+  bool idle = false;
+  if (!busy_.compare_exchange_strong(idle, true)) return kFail;
+  one_drive_ = drive;
+  mode_ = kModeScanOneDrive;
   wake_event_.Set();
   return kOk;
 }
@@ -117,6 +128,8 @@ Status ScanEngine::RunRequest(std::int32_t mode) {
       return FullScan();
     case kModeOpenRemovableDrives:
       return OpenRemovableDrives();
+    case kModeScanOneDrive:
+      return ScanRemovableDrives({one_drive_}, false);
     default:
       return kOk;
   }

@@ -34,13 +34,15 @@
 
 namespace nox {
 
-// The request a StartRequest asks for; any other value runs nothing.
+// The request a StartRequest asks for; any other value runs nothing. kModeScanOneDrive runs
+// only through StartDriveScan, which names its drive.
 enum ScanMode : std::int32_t {
   kModeQuickScan = 0,
   kModeFullScan = 1,
   kModeQuickScanWriteProtect = 2,  // the page's write-protect option; scans like mode 0
   kModeFullScanWriteProtect = 3,
   kModeOpenRemovableDrives = 4,
+  kModeScanOneDrive = 5,  // the drive StartDriveScan names, as the USB request scans each drive
 };
 
 // ScanRemovableDrives' and OpenRemovableDrives' result when there is nothing to scan now.
@@ -61,9 +63,13 @@ class ScanEngine {
 
   // kFail while busy; otherwise marks busy, stores the mode and wakes the worker.
   Status StartRequest(std::int32_t mode);
+  // kFail while busy; otherwise starts kModeScanOneDrive on `drive`.
+  Status StartDriveScan(const DriveEntry& drive);
   Status RequestStop();
   bool IsBusy() const { return busy_; }
   Status GetCounters(ScanCounters* out) const;
+  // The live counters, for progress shown while a request runs.
+  const ScanTally& Tally() const { return tally_; }
   Status AddArrivedDrive(const wchar_t* root);
   // Clears g_replug_required first: a device removal is the re-plug it waited for.
   Status PruneArrivedDrives();
@@ -96,6 +102,8 @@ class ScanEngine {
   std::atomic<bool> stop_requested_{false};
   ManualResetEvent wake_event_;
   std::atomic<std::int32_t> mode_{0};
+  // Written before the worker is woken for kModeScanOneDrive, read by it only after.
+  DriveEntry one_drive_;
 
   std::mutex window_mutex_;
   RequestDoneSink* window_ = nullptr;

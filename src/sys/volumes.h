@@ -27,6 +27,14 @@ std::vector<std::wstring> LogicalDriveRoots();
 int DriveTypeOf(const std::wstring& root);
 // The file system's name ("NTFS", "FAT32", "FAT", "exFAT", ...) of the volume at `root`.
 Status GetVolumeFileSystem(const std::wstring& root, std::wstring* name);
+// The label and serial number of the volume at `root` as the system shows them: the serial as
+// "1A2B-3C4D" on Windows, the file system's identifier on Linux. Either is empty when the
+// volume has none that the system can tell.
+struct VolumeName {
+  std::wstring label;
+  std::wstring serial;
+};
+Status GetVolumeName(const std::wstring& root, VolumeName* name);
 Status GetDiskGeometry(const std::wstring& root, std::uint32_t* sectors_per_cluster, std::uint32_t* bytes_per_sector);
 
 // Whether `path` lies on a drive that LogicalDriveRoots can list. Always true on Windows; on

@@ -23,6 +23,18 @@ TEST(ScanReport, FormatsCountersDrivesAndEscapedRemovals) {
             "\"kind\": 1, \"status\": \"deferred\", \"md5\": \"\", \"crc32\": 0, \"backup\": null}]}\n");
 }
 
+TEST(ScanReport, NamesTheVolumeOfADriveScan) {
+  ScanReport report;
+  report.mode = 5;
+  report.drives = {{L"E:\\", 2}};
+  report.volume = ReportVolume{L"E:\\", L"STICK \"A\"", L"1A2B-3C4D", true};
+  EXPECT_EQ(FormatScanReport(report),
+            "{\"mode\": 5, \"counters\": {\"scanned\": 0, \"found\": 0, \"immunised\": 0, \"repaired\": 0, "
+            "\"heuristic\": 0, \"deleted\": 0, \"deferred\": 0}, \"drives\": [{\"root\": \"E:\\\\\", \"type\": 2}], "
+            "\"removals\": [], \"volume\": {\"root\": \"E:\\\\\", \"label\": \"STICK \\\"A\\\"\", "
+            "\"serial\": \"1A2B-3C4D\", \"interrupted\": true}}\n");
+}
+
 TEST(ScanReport, ReplacesWholeOrLeavesAlone) {
   test::TempFolder folder;
   const std::wstring path = folder / L"r.json";

@@ -131,7 +131,12 @@ DriveMap ParseDriveSpec(std::string_view spec) {
 
     const std::string folder(entry.substr(colon + 1));
     if (folder.empty() || folder[0] != '/') return fail(entry, "the folder must be an absolute path");
-    if (!RootOf(folder, &drive)) return fail(entry, "the folder does not exist");
+    if (!RootOf(folder, &drive)) {
+      // A removable drive whose folder is not there is an empty slot, as a card reader without
+      // its card: no drive until a mount brings the folder.
+      if (drive.type == kDriveRemovable) continue;
+      return fail(entry, "the folder does not exist");
+    }
     map.drives.push_back(std::move(drive));
   }
   SortByLetter(&map);

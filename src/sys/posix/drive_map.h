@@ -36,7 +36,8 @@ struct MountEntry {
   std::string source;
 };
 
-// Parses "E=removable:/media/u/STICK;F=fixed:/srv/data"; each folder must exist.
+// Parses "E=removable:/media/u/STICK;F=fixed:/srv/data"; each folder must exist, except that
+// a removable drive whose folder is missing is left out, as an empty slot.
 DriveMap ParseDriveSpec(std::string_view spec);
 // Unparseable lines are skipped.
 std::vector<MountEntry> ParseMountInfo(std::string_view text);

@@ -2,6 +2,9 @@
 // its backslash, so "E:" is completed to "E:\".
 #include "sys/volumes.h"
 
+#include <cwchar>
+#include <iterator>
+
 #include <windows.h>
 
 #include "sys/win32/win32_status.h"
@@ -50,6 +53,19 @@ Status GetVolumeFileSystem(const std::wstring& root, std::wstring* name) {
     return win32::LastErrorStatus();
   }
   *name = file_system;
+  return kOk;
+}
+
+Status GetVolumeName(const std::wstring& root, VolumeName* name) {
+  wchar_t label[MAX_PATH + 1] = {};
+  DWORD serial = 0;
+  if (!::GetVolumeInformationW(WithBackslash(root).c_str(), label, MAX_PATH + 1, &serial, nullptr, nullptr, nullptr, 0)) {
+    return win32::LastErrorStatus();
+  }
+  wchar_t text[16];
+  std::swprintf(text, std::size(text), L"%04X-%04X", static_cast<unsigned>(serial >> 16), static_cast<unsigned>(serial & 0xFFFF));
+  name->label = label;
+  name->serial = text;
   return kOk;
 }
 

@@ -64,6 +64,13 @@ TEST_F(DriveMapTest, RefusesBadEntriesByName) {
   }
 }
 
+TEST_F(DriveMapTest, RemovableDriveWithoutItsFolderIsAnEmptySlot) {
+  const DriveMap map = ParseDriveSpec("E=removable:" + base_ + "/stick;F=removable:" + base_ + "/not-inserted");
+  ASSERT_EQ(map.error, "");
+  ASSERT_EQ(map.drives.size(), 1u);
+  EXPECT_EQ(map.drives[0].letter, L'E');
+}
+
 TEST_F(DriveMapTest, BadConfigurationListsNoDrive) {
   UseDrives("E=removable:" + base_ + "/stick;Q=bogus:/x");
   EXPECT_TRUE(LogicalDriveRoots().empty());
