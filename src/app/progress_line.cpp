@@ -24,10 +24,11 @@ ProgressLine::~ProgressLine() { End(); }
 DriveList ProgressLine::DrivesWalkedBy(std::int32_t mode) {
   DriveEnumerator enumerator;
   DriveList drives;
-  enumerator.ListByType(sys::kDriveRemovable, drives);
+  // A list that cannot be read adds no drives to the count.
+  static_cast<void>(enumerator.ListByType(sys::kDriveRemovable, drives));
   if (mode == kModeFullScan || mode == kModeFullScanWriteProtect) {
-    enumerator.ListByType(sys::kDriveFixed, drives);
-    enumerator.ListByType(sys::kDriveRamdisk, drives);
+    static_cast<void>(enumerator.ListByType(sys::kDriveFixed, drives));
+    static_cast<void>(enumerator.ListByType(sys::kDriveRamdisk, drives));
   }
   return drives;
 }
