@@ -5,6 +5,7 @@
 
 #include "clean/autorun_analyzer.h"
 #include "clean/companion_checks.h"
+#include "clean/read_ahead_listing.h"
 #include "detect/threat_kind.h"
 #include "fs/backup.h"
 #include "fs/immunisation.h"
@@ -109,18 +110,22 @@ Status UsbDriveCleaner::ScanDrives(const DriveList& drives) {
 Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, std::int32_t drive_type) {
   std::wstring backup_folder;
   GetBackupFolder(&backup_folder);
-  return WalkFolderAt(folder, drive_type, 1, backup_folder);
+  // Its workers end with this walk, also when a stop request ends it.
+  ReadAheadPool pool(file_check_, ReadAheadThreads());
+  return WalkFolderAt({drive_type, backup_folder, pool}, folder, 1);
 }
 
-Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t drive_type, int level,
-                                     const std::wstring& backup_folder) {
-  sys::DirectoryListing listing;
+Status UsbDriveCleaner::WalkFolderAt(const Walk& walk, const std::wstring& folder, int level) {
+  const std::int32_t drive_type = walk.drive_type;
+  sys::DirectoryListing opened_listing;
   // An empty root lists nothing, not even dot entries: it is walked to its end.
-  if (const Status opened = listing.Open(ReachablePath(folder + L"*.*")); Failed(opened)) {
+  if (const Status opened = opened_listing.Open(ReachablePath(folder + L"*.*")); Failed(opened)) {
     return NothingListed(opened) ? kOk : kFail;
   }
+  ReadAheadListing listing(opened_listing, walk.pool, folder, level != 1);
   sys::FindData entry;
-  while (listing.Next(&entry)) {
+  std::optional<ReadAheadPool::Ticket> ticket;
+  while (listing.Next(&entry, &ticket)) {
     if (context_.StopRequested()) return kFail;
     if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
     // The name as listed: a twin that differs only in case, or a name the plain form cannot
@@ -134,16 +139,29 @@ Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t dr
       sys::SetAttributes(ReachablePath(path), sys::kAttrNormal);
     }
     if (!is_folder) {
-      if (level != 1) file_check_.CheckFile(ReachablePath(path));
+      if (level != 1) CheckListedFile(ReachablePath(path), ticket, walk.pool);
       continue;
     }
-    if (EqualsNoCase(path, backup_folder)) continue;
+    if (EqualsNoCase(path, walk.backup_folder)) continue;
     if (hidden) CheckFakeFolderExecutables(&path, drive_type);
     CheckFolderCompanions(path);
     // The listing goes on whatever happens below, unless the user asked to stop.
-    if (Failed(WalkFolderAt(path + L'\\', drive_type, level + 1, backup_folder)) && context_.StopRequested()) return kFail;
+    if (Failed(WalkFolderAt(walk, path + L'\\', level + 1)) && context_.StopRequested()) return kFail;
   }
   return Succeeded(listing.EndStatus()) ? kOk : kFail;
+}
+
+void UsbDriveCleaner::CheckListedFile(const std::wstring& path, std::optional<ReadAheadPool::Ticket> ticket,
+                                      ReadAheadPool& pool) {
+  if (ticket) {
+    // Read ahead of this decision: a file that changed since is decided on what was read, as
+    // any file can change after the check has read it.
+    if (std::optional<ContentReading> reading = pool.Take(*ticket)) {
+      file_check_.Decide(path, *reading);
+      return;
+    }
+  }
+  file_check_.CheckFile(path);
 }
 
 Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type) {
