@@ -30,15 +30,16 @@ from drive_fixtures import (  # noqa: E402
 THREAD_COUNTS = ("1", "4")
 
 
-def tree_lines(root):
-    """One line per entry below `root`, sorted: its path, kind, DOS attributes and content hash."""
+def tree_lines(root, work):
+    """One line per entry below `root`, sorted: its path, kind, DOS attributes and content hash;
+    a link's target with the run's own folder `work` spelt WORK."""
     lines = []
     for folder, folders, files in os.walk(root):
         for name in folders + files:
             path = os.path.join(folder, name)
             relative = os.path.relpath(path, root)
             if os.path.islink(path):
-                lines.append(f"{relative} link {os.readlink(path)}")
+                lines.append(f"{relative} link {os.readlink(path).replace(work, 'WORK')}")
             elif os.path.isdir(path):
                 lines.append(f"{relative} folder {dos_attributes(path)}")
             elif os.path.isfile(path):
@@ -50,13 +51,18 @@ def tree_lines(root):
     return sorted(lines)
 
 
+def without_tick_count(name):
+    """A backup's name (or its record's) without the tick count the program appends."""
+    return re.sub(r"_-?\d+(\.json)?$", r"\1", name)
+
+
 def backup_lines(run):
     """The backups beside the program: each name without its tick-count suffix, and its content."""
     folder = os.path.join(run.folder, "BackFiles")
     lines = []
     for name in run.backups():
         with open(os.path.join(folder, name), "rb") as source:
-            lines.append(re.sub(r"_-?\d+$", "", name) + " " + hashlib.sha256(source.read()).hexdigest())
+            lines.append(without_tick_count(name) + " " + hashlib.sha256(source.read()).hexdigest())
     return sorted(lines)
 
 
@@ -65,7 +71,7 @@ def comparable_report(run):
     report = run.report()
     for removal in report.get("removals", []):
         if removal.get("backup"):
-            removal["backup"] = re.sub(r"_-?\d+$", "", removal["backup"])
+            removal["backup"] = without_tick_count(removal["backup"])
     return report
 
 
@@ -81,8 +87,7 @@ def run_at_each_thread_count(build):
             raise AssertionError(f"/threads {threads} ended with {run.returncode}: {run.result.stderr[-2000:]}")
         # The program's own folder P: holds the log, the report and the backups, compared apart.
         drives = sorted((letter, root) for letter, (_, root) in run.drives.items() if letter != "P")
-        tree = hashlib.sha256("\n".join(
-            f"{letter} {line}" for letter, root in drives for line in tree_lines(root)).encode()).hexdigest()
+        tree = [f"{letter} {line}" for letter, root in drives for line in tree_lines(root, work)]
         outcomes[threads] = {
             "log": [{k: v for k, v in r.items() if k != "date"} for r in run.log_records()],
             "report": comparable_report(run),
@@ -145,7 +150,10 @@ class SameResultsAtOneThreadAndAtFour:
 
     def test_the_same_tree_and_backups(self):
         one, four = (self.outcomes[t] for t in THREAD_COUNTS)
-        self.assertEqual(one["tree"], four["tree"])
+        # As a hash over the lines; the lines themselves when they differ.
+        digest = [hashlib.sha256("\n".join(outcome["tree"]).encode()).hexdigest() for outcome in (one, four)]
+        if digest[0] != digest[1]:
+            self.assertEqual(one["tree"], four["tree"])
         self.assertEqual(one["backups"], four["backups"])
 
 
@@ -174,6 +182,12 @@ class GeneratedTreeFullScan(SameResultsAtOneThreadAndAtFour, unittest.TestCase):
     def build(work):
         e = generated_tree(work)
         return ProgramRun(work, {"E": ("removable", e.root)}), ("/s", "/a")
+
+    def test_the_scan_examines_and_removes(self):
+        # Both runs equal would prove little if the walk read nothing ahead or found nothing.
+        counters = self.outcomes["4"]["report"]["counters"]
+        self.assertGreater(counters["scanned"], 150)
+        self.assertGreater(counters["deleted"], 10)
 
 
 class RemovableFixtureQuickScan(SameResultsAtOneThreadAndAtFour, unittest.TestCase):
