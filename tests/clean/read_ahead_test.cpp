@@ -12,6 +12,7 @@
 #include "clean/disinfection_fixture.h"
 #include "clean/read_ahead_pool.h"
 #include "clean/usb_drive_cleaner.h"
+#include "scan/scan_counters.h"
 #include "support/process_environment.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
@@ -118,26 +119,35 @@ TEST_F(ReadAheadTest, WalkDecidesTheSameInTheSameOrderAtOneThreadAndAtFour) {
   scan_.detector.AddCrc(CrcOfText(known));
   std::vector<std::wstring> logs;
   std::vector<std::vector<std::wstring>> trees;
+  std::vector<ScanCounters> counted;
   for (const int threads : {1, 4}) {
     const std::wstring run = L"run" + std::to_wstring(threads);
-    // A hidden folder with a program named after it beside it, which its checks remove, among
-    // plain files, known-bad files and hidden documents, at depth.
-    MakeFolder(run);
-    for (int f = 0; f < 6; ++f) {
-      const std::wstring folder = run + L"\\folder" + std::to_wstring(f);
+    // Hidden folders with a program named after them beside them, which their checks remove,
+    // among plain files, known-bad files and hidden documents, at depth.
+    // One level down: the walk leaves a drive's top-level files to the sweep.
+    MakeFolders(run + L"\\top");
+    for (int f = 0; f < 8; ++f) {
+      const std::wstring folder = run + L"\\top\\folder" + std::to_wstring(f);
+      // Made in both orders, so that the program is listed before its folder and after it
+      // whatever order the file system lists in.
+      if (f % 4 < 2) MakeFile(folder + L".exe", ProgramImage());
       MakeFolder(folder, f % 2 == 0 ? sys::kAttrHidden : 0);
-      MakeFile(folder + L".exe", ProgramImage());
+      if (f % 4 >= 2) MakeFile(folder + L".exe", ProgramImage());
       MakeFolder(folder + L"\\inner");
-      for (int i = 0; i < 12; ++i) {
+      for (int i = 0; i < 6; ++i) {
         const std::wstring name = L"\\file" + std::to_wstring(i);
-        MakeFile(folder + name + L".txt", i % 5 == 0 ? known : std::string(1500 + 100 * i + f, 'p'));
-        MakeFile(folder + L"\\inner" + name + L".doc", i % 4 == 0 ? known : std::string(1400 + i, 'q'),
+        MakeFile(folder + name + L".txt", i == 0 ? known : std::string(1500 + 100 * i + f, 'p'));
+        MakeFile(folder + L"\\inner" + name + L".doc", i == 3 ? known : std::string(1400 + i, 'q'),
                  i % 3 == 0 ? sys::kAttrHidden : 0);
       }
     }
     const std::string log_before = Log();
+    const ScanCounters before = scan_.Counters();
     ScopedReadAheadThreads pinned(threads);
     EXPECT_EQ(cleaner_.WalkFolder(root_ / run + L"\\", sys::kDriveRemovable), kOk);
+    ScanCounters after = scan_.Counters();
+    for (std::size_t i = 0; i < after.size(); ++i) after[i] -= before[i];
+    counted.push_back(after);
     const std::string log = Log().substr(log_before.size());
     logs.push_back(Replaced(std::wstring(log.begin(), log.end()), run, L"RUN"));
     trees.emplace_back();
@@ -147,6 +157,8 @@ TEST_F(ReadAheadTest, WalkDecidesTheSameInTheSameOrderAtOneThreadAndAtFour) {
   EXPECT_EQ(logs[0], logs[1]);
   EXPECT_EQ(trees[0], trees[1]);
   // Both runs counted and reported alike.
+  EXPECT_GT(counted[0][kCounterScanned], 50);
+  EXPECT_EQ(counted[0], counted[1]);
   const std::vector<RemovalRecord> removals = scan_.Removals();
   ASSERT_EQ(removals.size() % 2, 0u);
   const std::size_t half = removals.size() / 2;
