@@ -7,7 +7,7 @@ scan_e2e.py's fixture drives and of a generated tree of many folders in which th
 folders with programs named after them, hidden documents and plain files are mixed.
 
 Natively every fixture group runs; under wine64, where each run costs a fresh prefix, the
-generated tree and the removable-drive fixture.
+generated tree only.
 
 Usage: read_ahead_e2e.py PROGRAM native|wine [--xml REPORT.xml] [unittest arguments...]
 """
@@ -151,7 +151,8 @@ class SameResultsAtOneThreadAndAtFour:
     def test_the_same_tree_and_backups(self):
         one, four = (self.outcomes[t] for t in THREAD_COUNTS)
         # As a hash over the lines; the lines themselves when they differ.
-        digest = [hashlib.sha256("\n".join(outcome["tree"]).encode()).hexdigest() for outcome in (one, four)]
+        digest = [hashlib.sha256("\n".join(outcome["tree"]).encode("utf-8", "surrogateescape")).hexdigest()
+                  for outcome in (one, four)]
         if digest[0] != digest[1]:
             self.assertEqual(one["tree"], four["tree"])
         self.assertEqual(one["backups"], four["backups"])
@@ -203,13 +204,10 @@ class HostileFixtureScan(SameResultsAtOneThreadAndAtFour, unittest.TestCase):
 
 
 def load_tests(loader, tests, pattern):
-    """Under wine64 only the generated tree and the removable-drive fixture run."""
+    """Under wine64 only the generated tree runs."""
     if drive_fixtures.MODE != "wine":
         return tests
-    suite = unittest.TestSuite()
-    for group in (GeneratedTreeFullScan, RemovableFixtureQuickScan):
-        suite.addTests(loader.loadTestsFromTestCase(group))
-    return suite
+    return loader.loadTestsFromTestCase(GeneratedTreeFullScan)
 
 
 if __name__ == "__main__":
