@@ -116,9 +116,14 @@ def generated_tree(work, seed=19, folders=40):
         if index % 4 == 1:
             e.file(f"{folder}/report{index}.doc", b"words " * 300, HIDDEN)
         if index % 5 == 2:
+            # Made in both orders, so that the program is listed before its folder and after it
+            # whatever order the file system lists in.
+            if index % 10 == 2:
+                e.file(f"{folder}/Album{index}.exe", companion)
             e.folder(f"{folder}/Album{index}", HIDDEN | SYSTEM)
             e.file(f"{folder}/Album{index}/photo.jpg", b"\xff\xd8" * 900)
-            e.file(f"{folder}/Album{index}.exe", companion)
+            if index % 10 != 2:
+                e.file(f"{folder}/Album{index}.exe", companion)
         if index % 7 == 3:
             e.file(f"{folder}/tools/setup{index}.exe", folder_icon_executable())
             e.file(f"{folder}/tools/dcc{index}.exe", induc_executable(str(index).encode()))
