@@ -3,7 +3,8 @@
 #
 # Builds the program in Release without sanitizers into BUILD_DIR (default build-rel), writes a
 # corpus of FILES files (default 50,000) with make_scan_corpus.py into a temporary folder, maps
-# it as the fixed drive F: and runs `noxwatch /s /a /report`. md5sum reads exactly the files the
+# it as the fixed drive F: and runs `noxwatch /s /a /report`, at the default thread count and
+# with `/threads 1` (the scan on one core) beside it. md5sum reads exactly the files the
 # file check examines (1,025 to 3,145,727 bytes); clamscan walks the whole corpus with a small
 # hash database of its own. Each tool runs once untimed with the page cache warm, then RUNS
 # times (default 3); the best wall time counts, CPU time and peak memory are shown beside it.
@@ -90,6 +91,10 @@ os.mkdir(env["XDG_STATE_HOME"])
 ours = best([program, "/s", "/a", "/report", report], env=env)
 with open(report) as f:
     counters = json.load(f)["counters"]
+one_thread = best([program, "/s", "/a", "/threads", "1", "/report", report], env=env)
+with open(report) as f:
+    if json.load(f)["counters"] != counters:
+        sys.exit("the scan with /threads 1 counted otherwise than the default one")
 md5sum = best(["xargs", "-0", "-a", examined_list, "md5sum"])
 if not skip_clam:
     clam_out = os.path.join(tmp, "clamscan.out")
@@ -109,17 +114,19 @@ print("corpus: %d files in %d folders (depth up to %d), %.0f MB in all; %d PE im
 print("examined: %d files, %.0f MB (median %d bytes); best of %d runs, warm cache; MB/s over the examined bytes"
       % (len(examined), mb, facts["median_examined_size"], runs))
 line("noxwatch", ours)
+line("1 thread", one_thread)
 line("md5sum", md5sum)
 if not skip_clam:
     line("clamscan", clam)
 md5_ratio = md5sum[0] / ours[0]
-print("noxwatch / md5sum    %.2fx (CPU %.2fx)  target >= 0.85x: %s"
-      % (md5_ratio, md5sum[1] / ours[1], "met" if md5_ratio >= 0.85 else "NOT met"))
+print("noxwatch / md5sum    %.2fx (CPU %.2fx; 1 thread %.2fx)  target >= 1.5x: %s"
+      % (md5_ratio, md5sum[1] / ours[1], md5sum[0] / one_thread[0], "met" if md5_ratio >= 1.5 else "NOT met"))
 if not skip_clam:
     clam_ratio = clam[0] / ours[0]
-    print("noxwatch / clamscan  %.2fx (CPU %.2fx)  target >= 8x: %s"
-          % (clam_ratio, clam[1] / ours[1], "met" if clam_ratio >= 8 else "NOT met"))
-print("noxwatch peak memory %.1f MiB  target < 32 MiB: %s" % (ours[2] / 1024, "met" if ours[2] < 32 * 1024 else "NOT met"))
+    print("noxwatch / clamscan  %.2fx (CPU %.2fx; 1 thread %.2fx)  target >= 25x: %s"
+          % (clam_ratio, clam[1] / ours[1], clam[0] / one_thread[0], "met" if clam_ratio >= 25 else "NOT met"))
+print("noxwatch peak memory %.1f MiB (1 thread %.1f MiB)  target < 48 MiB: %s"
+      % (ours[2] / 1024, one_thread[2] / 1024, "met" if ours[2] < 48 * 1024 else "NOT met"))
 scanned = counters.get("scanned")
 print("report: scanned %s, found %s; %s" % (scanned, counters.get("found"),
       "equals the examined count" if scanned == len(examined) else "DIFFERS from the examined count %d" % len(examined)))

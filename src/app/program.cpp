@@ -7,6 +7,7 @@
 #include "app/process_state.h"
 #include "app/switches.h"
 #include "app/watch_station.h"
+#include "clean/read_ahead_pool.h"
 #include "driver/bootclean/boot_time_deletion.h"
 #include "log/logger.h"
 #include "repair/rescue_tool.h"
@@ -82,6 +83,15 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
       }
       break;
     case ReportSwitch::kAbsent: break;
+  }
+  int threads = 0;
+  switch (FindThreadsSwitch(arguments, kMaxReadAheadThreads, &threads)) {
+    case ThreadsSwitch::kInvalid:
+      std::fprintf(stderr, "noxwatch: /threads needs a number from 1 to %d; files are read with %d\n", kMaxReadAheadThreads,
+                   ReadAheadThreads());
+      break;
+    case ThreadsSwitch::kGiven: PinReadAheadThreads(threads); break;
+    case ThreadsSwitch::kAbsent: break;
   }
   // After the report's path is resolved: the log makes its own folder the current one.
   std::wstring log_folder;

@@ -55,6 +55,21 @@ ReportSwitch FindReportPath(const std::vector<std::wstring>& arguments, std::wst
   return ReportSwitch::kAbsent;
 }
 
+ThreadsSwitch FindThreadsSwitch(const std::vector<std::wstring>& arguments, int most, int* threads) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] != L"/threads") continue;
+    if (i + 1 == arguments.size()) return ThreadsSwitch::kInvalid;
+    const std::wstring& text = arguments[i + 1];
+    // A single digit: every count allowed has one; a sign, a space or a leading zero is refused.
+    if (text.size() != 1 || text[0] < L'1' || text[0] > L'9') return ThreadsSwitch::kInvalid;
+    const int count = text[0] - L'0';
+    if (count > most) return ThreadsSwitch::kInvalid;
+    *threads = count;
+    return ThreadsSwitch::kGiven;
+  }
+  return ThreadsSwitch::kAbsent;
+}
+
 int ScanModeOf(AutoRequest request) {
   switch (request) {
     case AutoRequest::kQuickScan: return 0;

@@ -24,6 +24,11 @@ enum class ReportSwitch { kAbsent, kGiven, kMissingPath };
 // The file named after "/report".
 ReportSwitch FindReportPath(const std::vector<std::wstring>& arguments, std::wstring* path);
 
+enum class ThreadsSwitch { kAbsent, kGiven, kInvalid };
+// The number after "/threads", which pins the threads a scan reads files with: a whole number
+// from 1 to `most` sets *threads; anything else, or nothing after it, is kInvalid.
+ThreadsSwitch FindThreadsSwitch(const std::vector<std::wstring>& arguments, int most, int* threads);
+
 // The ScanMode an automatic request starts: 0 quick scan, 4 open USB drives, 1 full scan.
 int ScanModeOf(AutoRequest request);
 

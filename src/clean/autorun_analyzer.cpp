@@ -64,11 +64,11 @@ Status AnalyseAutorun(ScanContext& context, const std::wstring& path) {
     if (!value.empty() && StaysOnDrive(value) && target.size() < kMaxPath && sys::PathExists(target) &&
         ReachedWithoutLinks(target)) {
       // Whether the target went or stays, the autorun.inf goes next.
-      (void)context.removal.Remove({target, kKindAutorun, Occasion::kNamed});
+      static_cast<void>(context.removal.Remove({target, kKindAutorun, Occasion::kNamed}));
     }
   }
   // Its outcome shows in the counters, the log and the report.
-  (void)context.removal.Remove({path, kKindAutorun, Occasion::kNamed});
+  static_cast<void>(context.removal.Remove({path, kKindAutorun, Occasion::kNamed}));
   return kFail;
 }
 

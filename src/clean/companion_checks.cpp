@@ -59,7 +59,7 @@ Status RemoveCompanionExecutable(ScanContext& context, const std::wstring& path)
   if (IsProtected(path) || AbsentOrLink(path)) return kAbsentOrProtected;
   if (!IsPeImage(path)) return kFail;
   // Removed or kept for want of a backup, the companion counts as found either way.
-  (void)context.removal.Remove({path, kKindCompanion, Occasion::kFound});
+  static_cast<void>(context.removal.Remove({path, kKindCompanion, Occasion::kFound}));
   return kOk;
 }
 
@@ -86,7 +86,7 @@ Status CheckDesktopIni(ScanContext& context, const std::wstring& path) {
   if (!HoldsRecycleBinIcon(content)) return kFail;
   const Fingerprints prints = FingerprintsOfContent(content);
   // Removed or kept for want of a backup, the Desktop.ini counts as found either way.
-  (void)context.removal.Remove({path, kKindCompanion, Occasion::kFound, &prints});
+  static_cast<void>(context.removal.Remove({path, kKindCompanion, Occasion::kFound, &prints}));
   return kOk;
 }
 

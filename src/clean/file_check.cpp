@@ -5,34 +5,41 @@
 #include <optional>
 #include <span>
 
-#include "detect/fingerprints.h"
 #include "detect/pe_in_memory.h"
 #include "fs/raw_file_reader.h"
 
 namespace nox {
 
-void FileCheck::CheckFile(const std::wstring& path) {
+ContentReading FileCheck::ReadContent(const std::wstring& path, ContentBuffer& buffer) const {
+  ContentReading reading;
   std::span<const std::uint8_t> content;
   {
     // The file is closed again before anything may delete it.
     RawFileReader reader;
-    if (reader.Open(path) == ReadMode::kUnreadable) return;
-    if (reader.size() < kSmallestCheckedFile || reader.size() > kLargestCheckedFile) return;
-    if (content_buffer_ == nullptr) content_buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kLargestCheckedFile);
-    const std::span<std::uint8_t> buffer(content_buffer_.get(), static_cast<std::size_t>(reader.size()));
-    if (!reader.ReadAll(buffer)) return;
-    content = buffer;
+    if (reader.Open(path) == ReadMode::kUnreadable) return reading;
+    if (reader.size() < kSmallestCheckedFile || reader.size() > kLargestCheckedFile) return reading;
+    if (buffer == nullptr) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kLargestCheckedFile);
+    const std::span<std::uint8_t> whole(buffer.get(), static_cast<std::size_t>(reader.size()));
+    if (!reader.ReadAll(whole)) return reading;
+    content = whole;
   }
-  ++context_.tally.scanned;
-  context_.tally.checked_bytes += static_cast<std::int64_t>(content.size());
+  reading.examined = true;
+  reading.bytes = static_cast<std::int64_t>(content.size());
+  reading.prints = FingerprintsOfContent(content);
+  reading.executable = IsPeInMemory(content);
+  if (reading.executable) reading.findings = detector_.ExamineContent(path, content);
+  return reading;
+}
 
-  const Fingerprints prints = FingerprintsOfContent(content);
-  const bool executable = IsPeInMemory(content);
-  const std::optional<ThreatKind> kind = detector_.Examine(path, content, prints, executable);
+void FileCheck::Decide(const std::wstring& path, const ContentReading& reading) {
+  if (!reading.examined) return;
+  ++context_.tally.scanned;
+  context_.tally.checked_bytes += reading.bytes;
+  const std::optional<ThreatKind> kind = detector_.Verdict(reading.prints, reading.executable, reading.findings);
   if (!kind) return;
   if (*kind == kKindInduc) context_.delphi_status = DelphiRepairStatus::kInducRemoved;
   // What became of the file shows in the counters, the log and the report.
-  (void)context_.removal.Remove({path, *kind, Occasion::kFound, &prints, executable});
+  static_cast<void>(context_.removal.Remove({path, *kind, Occasion::kFound, &reading.prints, reading.executable}));
 }
 
 }  // namespace nox

@@ -5,6 +5,7 @@
 
 #include "clean/autorun_analyzer.h"
 #include "clean/companion_checks.h"
+#include "clean/read_ahead_listing.h"
 #include "detect/threat_kind.h"
 #include "fs/backup.h"
 #include "fs/immunisation.h"
@@ -64,7 +65,7 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       const std::wstring autorun = drive.root + L"autorun.inf";
       if (!IsLink(sys::GetAttributes(autorun))) {
         // Deleted or not, what stands there decides the immunisation.
-        if (sys::PathExists(autorun)) (void)context_.removal.Remove({autorun, kKindAutorun, Occasion::kNamed});
+        if (sys::PathExists(autorun)) static_cast<void>(context_.removal.Remove({autorun, kKindAutorun, Occasion::kNamed}));
         if (!sys::PathExists(autorun) && Succeeded(ImmunisePath(autorun))) ++context_.tally.immunised;
       }
     }
@@ -79,7 +80,7 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
         if (HasAttribute(entry.attributes, sys::kAttrHidden)) static_cast<void>(CheckFakeFolderExecutables(&path, sys::kDriveFixed));
         static_cast<void>(CheckFolderCompanions(path));
       } else if (EqualsNoCase(entry.name, L"autorun.inf")) {
-        if (!removable) (void)AnalyseAutorun(context_, ReachablePath(path));
+        if (!removable) static_cast<void>(AnalyseAutorun(context_, ReachablePath(path)));
       } else if (removable && EqualsNoCase(entry.name, L"Recycled.exe")) {
         RemoveRecycledExe(ReachablePath(path));
       } else {
@@ -94,7 +95,7 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
 void UsbDriveCleaner::RemoveRecycledExe(const std::wstring& path) {
   ++context_.tally.scanned;
   // What became of it shows in the counters, the log and the report.
-  (void)context_.removal.Remove({path, kKindAutorun, Occasion::kFound});
+  static_cast<void>(context_.removal.Remove({path, kKindAutorun, Occasion::kFound}));
 }
 
 Status UsbDriveCleaner::ScanDrives(const DriveList& drives) {
@@ -110,18 +111,22 @@ Status UsbDriveCleaner::ScanDrives(const DriveList& drives) {
 Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, std::int32_t drive_type) {
   std::wstring backup_folder;
   GetBackupFolder(&backup_folder);
-  return WalkFolderAt(folder, drive_type, 1, backup_folder);
+  // Its workers end with this walk, also when a stop request ends it.
+  ReadAheadPool pool(file_check_, ReadAheadThreads());
+  return WalkFolderAt({drive_type, backup_folder, pool}, folder, 1);
 }
 
-Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t drive_type, int level,
-                                     const std::wstring& backup_folder) {
-  sys::DirectoryListing listing;
+Status UsbDriveCleaner::WalkFolderAt(const Walk& walk, const std::wstring& folder, int level) {
+  const std::int32_t drive_type = walk.drive_type;
+  sys::DirectoryListing opened_listing;
   // An empty root lists nothing, not even dot entries: it is walked to its end.
-  if (const Status opened = listing.Open(ReachablePath(folder + L"*.*")); Failed(opened)) {
+  if (const Status opened = opened_listing.Open(ReachablePath(folder + L"*.*")); Failed(opened)) {
     return NothingListed(opened) ? kOk : kFail;
   }
+  ReadAheadListing listing(opened_listing, walk.pool, folder, level != 1);
   sys::FindData entry;
-  while (listing.Next(&entry)) {
+  std::optional<ReadAheadPool::Ticket> ticket;
+  while (listing.Next(&entry, &ticket)) {
     if (context_.StopRequested()) return kFail;
     if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
     // The name as listed: a twin that differs only in case, or a name the plain form cannot
@@ -135,17 +140,30 @@ Status UsbDriveCleaner::WalkFolderAt(const std::wstring& folder, std::int32_t dr
       static_cast<void>(sys::SetAttributes(ReachablePath(path), sys::kAttrNormal));
     }
     if (!is_folder) {
-      if (level != 1) file_check_.CheckFile(ReachablePath(path));
+      if (level != 1) CheckListedFile(ReachablePath(path), ticket, walk.pool);
       continue;
     }
-    if (EqualsNoCase(path, backup_folder)) continue;
+    if (EqualsNoCase(path, walk.backup_folder)) continue;
     // Each check logs and counts what it did; neither stops the walk.
     if (hidden) static_cast<void>(CheckFakeFolderExecutables(&path, drive_type));
     static_cast<void>(CheckFolderCompanions(path));
     // The listing goes on whatever happens below, unless the user asked to stop.
-    if (Failed(WalkFolderAt(path + L'\\', drive_type, level + 1, backup_folder)) && context_.StopRequested()) return kFail;
+    if (Failed(WalkFolderAt(walk, path + L'\\', level + 1)) && context_.StopRequested()) return kFail;
   }
   return Succeeded(listing.EndStatus()) ? kOk : kFail;
+}
+
+void UsbDriveCleaner::CheckListedFile(const std::wstring& path, std::optional<ReadAheadPool::Ticket> ticket,
+                                      ReadAheadPool& pool) {
+  if (ticket) {
+    // Read ahead of this decision: a file that changed since is decided on what was read, as
+    // any file can change after the check has read it.
+    if (std::optional<ContentReading> reading = pool.Take(*ticket)) {
+      file_check_.Decide(path, *reading);
+      return;
+    }
+  }
+  file_check_.CheckFile(path);
 }
 
 Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type) {
@@ -158,7 +176,7 @@ Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::in
   Status result = kFail;
   for (const std::wstring& candidate : candidates) {
     result = RemoveCompanionExecutable(context_, ReachablePath(candidate));
-    if (result == kOk) (void)UnhideAfterCompanion(context_, ReachablePath(*folder), drive_type);
+    if (result == kOk) static_cast<void>(UnhideAfterCompanion(context_, ReachablePath(*folder), drive_type));
   }
   return result;
 }
@@ -181,8 +199,8 @@ Status UsbDriveCleaner::UndisguiseFolder(std::wstring* folder) {
 }
 
 Status UsbDriveCleaner::CheckFolderCompanions(const std::wstring& folder) {
-  (void)RemoveCompanionExecutable(context_, ReachablePath(folder + L"\\usp10.dll"));
-  (void)RemoveCompanionExecutable(context_, ReachablePath(folder + L"\\ws2help.dll"));
+  static_cast<void>(RemoveCompanionExecutable(context_, ReachablePath(folder + L"\\usp10.dll")));
+  static_cast<void>(RemoveCompanionExecutable(context_, ReachablePath(folder + L"\\ws2help.dll")));
   return CheckDesktopIni(context_, ReachablePath(folder + L"\\Desktop.ini"));
 }
 

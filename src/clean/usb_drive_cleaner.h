@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "clean/file_check.h"
+#include "clean/read_ahead_pool.h"
 #include "fs/drive_enumerator.h"
 #include "removal/scan_context.h"
 #include "sys/status.h"
@@ -44,7 +46,8 @@ class UsbDriveCleaner {
   // a device name, a trailing dot or space, or 260 characters or more); lower-cased paths serve
   // only the tests of document extensions. kFail when the folder cannot be listed (a folder
   // with no entries at all, an empty root, is walked to its end), its listing ends in error or
-  // a stop was requested.
+  // a stop was requested. The files' reading runs ahead on ReadAheadThreads() threads; the
+  // decisions and changes come in the listing's order on the calling thread all the same.
   Status WalkFolder(const std::wstring& folder, std::int32_t drive_type);
 
   // The folder checks take `folder` as listed (spelt with backslashes, no trailing one) and
@@ -63,9 +66,16 @@ class UsbDriveCleaner {
   Status CheckFolderCompanions(const std::wstring& folder);
 
  private:
-  // `backup_folder` is the program's backup folder, never walked: asked once per walk.
-  Status WalkFolderAt(const std::wstring& folder, std::int32_t drive_type, int level,
-                      const std::wstring& backup_folder);
+  // What stays the same throughout one walk. `backup_folder` is the program's backup folder,
+  // never walked: asked once per walk.
+  struct Walk {
+    std::int32_t drive_type;
+    const std::wstring& backup_folder;
+    ReadAheadPool& pool;
+  };
+  Status WalkFolderAt(const Walk& walk, const std::wstring& folder, int level);
+  // The file check of a listed file, on its reading done ahead when there is one.
+  void CheckListedFile(const std::wstring& path, std::optional<ReadAheadPool::Ticket> ticket, ReadAheadPool& pool);
   void RemoveRecycledExe(const std::wstring& path);
 
   ScanContext& context_;

@@ -23,19 +23,24 @@ void FileDetector::AddCrc(std::uint32_t crc) {
   if (at == crc_set_.end() || *at != crc) crc_set_.insert(at, crc);
 }
 
-std::optional<ThreatKind> FileDetector::Examine(std::wstring_view path, std::span<const std::uint8_t> content,
-                                                const Fingerprints& prints, bool executable) const {
+ContentFindings FileDetector::ExamineContent(std::wstring_view path, std::span<const std::uint8_t> content) const {
+  ContentFindings findings;
+  findings.induc = IsInducInfected(content);
+  // The folder-icon comparison decides only where the Induc test did not.
+  if (!findings.induc) static_cast<void>(IconCheck(icons_, path, content, findings.folder_icon));  // always kOk
+  return findings;
+}
+
+std::optional<ThreatKind> FileDetector::Verdict(const Fingerprints& prints, bool executable,
+                                                const ContentFindings& findings) const {
   if (ContainsCrc(prints.crc32)) {
     if (!prints.md5.empty()) return kKindCrc;
   } else if (!prints.md5.empty() && md5_list_.IsKnownBadMd5(prints.md5)) {
     return kKindMd5;
   }
   if (!executable) return std::nullopt;
-  if (IsInducInfected(content)) return kKindInduc;
-  bool heuristic_match = false;
-  // An icon that cannot be read is no match, which heuristic_match already says.
-  static_cast<void>(IconCheck(icons_, path, content, heuristic_match));
-  if (heuristic_match) return kKindFolderIcon;
+  if (findings.induc) return kKindInduc;
+  if (findings.folder_icon) return kKindFolderIcon;
   return std::nullopt;
 }
 

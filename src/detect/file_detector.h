@@ -17,6 +17,12 @@
 
 namespace nox {
 
+// What the content checks found in an executable (see FileDetector::ExamineContent).
+struct ContentFindings {
+  bool induc = false;
+  bool folder_icon = false;
+};
+
 class FileDetector {
  public:
   // Loads the CRC set from resource 213. kFail when the resource is missing or empty (the set
@@ -36,11 +42,16 @@ class FileDetector {
   // One more known-bad MD5 text for the rest of the run (see KnownBadMd5List::Add).
   void AddKnownBadMd5(std::wstring_view md5) { md5_list_.Add(md5); }
 
-  // The kind of threat the file at `path` with `content` is, tested cheapest first: the CRC-32
-  // set and the MD5 list (both only where the MD5 could be computed), then for an executable
-  // the Induc test and last the costly folder-icon comparison. None for a harmless file.
-  std::optional<ThreatKind> Examine(std::wstring_view path, std::span<const std::uint8_t> content,
-                                    const Fingerprints& prints, bool executable) const;
+  // The content checks of an executable: the Induc test and the costly folder-icon
+  // comparison. They depend on the file's path and content alone, so that any thread may run
+  // them ahead of the verdict while the walk goes on.
+  ContentFindings ExamineContent(std::wstring_view path, std::span<const std::uint8_t> content) const;
+  // The kind of threat a file with these fingerprints and findings is, tested cheapest first:
+  // the CRC-32 set and the MD5 list (both only where the MD5 could be computed), then for an
+  // executable the Induc test and last the folder-icon comparison. None for a harmless file.
+  // Reads the CRC set and the MD5 list as they stand now, which removals grow: it belongs to
+  // the thread that removes.
+  std::optional<ThreatKind> Verdict(const Fingerprints& prints, bool executable, const ContentFindings& findings) const;
 
  private:
   std::vector<std::uint32_t> crc_set_;

@@ -158,7 +158,7 @@ ZLogger& ProcessLog() {
 
 void OpenProcessLog(const std::wstring& folder) {
   // A log that opens nowhere is what the data folder below is for.
-  if (!folder.empty()) (void)sys::SetCurrentFolder(folder);
+  if (!folder.empty()) static_cast<void>(sys::SetCurrentFolder(folder));
   ProcessLog().Open(JoinFolder(folder, kLogFileName));
   // A folder the log cannot be written in (a read-only medium, a "Cleaner.log" that is a
   // link) must not leave removals unlogged: the user's own data folder takes the log then.

@@ -33,7 +33,7 @@ Status ThreatRemoval::Remove(const Threat& threat) {
     if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrDirectory) != 0) return kFail;
     if (threat.kind != kKindKeepProcesses && IsPeImage(path)) KillProcessByPath(path);
     if (threat.kind == kKindSilent) {
-      (void)RemoveNowOrAtReboot(path, BackupRule::kNone);
+      static_cast<void>(RemoveNowOrAtReboot(path, BackupRule::kNone));
       return kFail;
     }
   } else {

@@ -81,7 +81,7 @@ Status ThreatRemoval::RemoveTree(const std::wstring& path, ThreatKind kind) {
   Status result = kFail;
   if (!files.empty()) {
     result = kOk;
-    for (const std::wstring& file : files) (void)Remove({file, kind, Occasion::kNamed});
+    for (const std::wstring& file : files) static_cast<void>(Remove({file, kind, Occasion::kNamed}));
   }
   if (!folders.empty()) {
     result = kOk;

@@ -28,7 +28,7 @@ bool ReadInstallationFolder(const wchar_t* key_name, std::wstring* folder) {
 // Moves `replacement` onto the unit in use after removing the infected unit.
 bool ReplaceUnitInUse(ScanContext& context, const std::wstring& unit, const std::wstring& replacement) {
   // A unit that stays (deferred, say) makes the move below fail.
-  (void)context.removal.Remove({unit, kKindInduc, Occasion::kNamed});
+  static_cast<void>(context.removal.Remove({unit, kKindInduc, Occasion::kNamed}));
   if (Failed(sys::MoveFileTo(replacement, unit, false))) return false;
   ++context.tally.repaired;
   return true;
@@ -58,7 +58,7 @@ DelphiRepairStatus RepairDelphiInstallation(ScanContext& context, std::wstring r
   if (IsInducInfectedFile(source)) {
     sys::ShowPrompt(kDelphiSourceInfectedText, kDelphiWarningCaption, sys::kPromptOk);
     // Whatever became of it, the compilation below and the test of its output decide the repair.
-    (void)context.removal.Remove({source, kKindInduc, Occasion::kNamed});
+    static_cast<void>(context.removal.Remove({source, kKindInduc, Occasion::kNamed}));
   }
 
   // The compiler is a program started with its arguments, never through a command

@@ -12,9 +12,9 @@ Status DeleteKnownPaths(ScanContext& context, const KnownPathList& list) {
     if (!sys::PathExists(path)) continue;
     // What stays is in the counters and the report; the next path is removed all the same.
     if (sys::IsDirectoryPath(path) && path.find(L'.') == std::wstring::npos) {
-      (void)context.removal.RemoveTree(path, kKindKnownPath);
+      static_cast<void>(context.removal.RemoveTree(path, kKindKnownPath));
     } else {
-      (void)context.removal.Remove({path, kKindKnownPath, Occasion::kNamed});
+      static_cast<void>(context.removal.Remove({path, kKindKnownPath, Occasion::kNamed}));
     }
   }
   return kOk;

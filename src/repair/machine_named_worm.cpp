@@ -78,12 +78,12 @@ Status SystemRepair::RepairMachineNamedWorm() {
     std::vector<std::wstring> folders;
     for (const std::wstring* folder : {&names.n2, &names.n3, &names.n6, &names.n7}) {
       // A folder that is not there lists nothing.
-      (void)ListTree(system + *folder, &files, &folders);
+      static_cast<void>(ListTree(system + *folder, &files, &folders));
     }
     // What stays of the worm's files is in the counters and the report; the immunisation
     // below takes only a path that is free.
-    (void)context_.removal.Remove({system + xp_exe, kKindSystemRepair, Occasion::kNamed});
-    for (const std::wstring& file : files) (void)context_.removal.Remove({file, kKindSystemRepair, Occasion::kNamed});
+    static_cast<void>(context_.removal.Remove({system + xp_exe, kKindSystemRepair, Occasion::kNamed}));
+    for (const std::wstring& file : files) static_cast<void>(context_.removal.Remove({file, kKindSystemRepair, Occasion::kNamed}));
     for (const std::wstring& path : {system + xp_exe, system + names.n2 + L"\\" + n1_exe, system + names.n6 + L"\\" + n5_exe}) {
       if (Succeeded(ImmunisePath(path))) ++context_.tally.immunised;
     }
@@ -94,7 +94,7 @@ Status SystemRepair::RepairMachineNamedWorm() {
     const std::wstring startup = WithBackslash(profile) + kStartupFolder;
     for (const std::wstring& name : {names.n1, names.n5, std::wstring(kBlankShortcutName)}) {
       if (!sys::PathExists(profile)) break;
-      (void)context_.removal.Remove({startup + name + L".lnk", kKindSystemRepair, Occasion::kNamed});
+      static_cast<void>(context_.removal.Remove({startup + name + L".lnk", kKindSystemRepair, Occasion::kNamed}));
     }
   }
 

@@ -5,8 +5,8 @@ namespace nox {
 
 Status SystemRepair::RepairSystem() {
   // Both always succeed; each repair's findings are in the counters and the report.
-  (void)RepairDelphi();
-  (void)RepairMachineNamedWorm();
+  static_cast<void>(RepairDelphi());
+  static_cast<void>(RepairMachineNamedWorm());
   return kOk;
 }
 

@@ -29,7 +29,7 @@ Status ScanEngine::Prepare(RequestDoneSink* window) {
     window_ = window;
   }
   // Without its signature resource the detector examines files with an empty set.
-  (void)detector_.Load();
+  static_cast<void>(detector_.Load());
   detector_.LoadFolderIcons();
   if (Failed(known_paths_.Load())) {
     ShowScanNotice(ScanNotice::kProgramDamaged);

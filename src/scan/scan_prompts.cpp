@@ -47,7 +47,7 @@ PromptText TextOf(ScanQuestion question) {
 void ShowScanNotice(ScanNotice notice) {
   const PromptText prompt = TextOf(notice);
   // A notice has one answer, Ok.
-  (void)sys::ShowPrompt(prompt.text, prompt.caption, prompt.style);
+  static_cast<void>(sys::ShowPrompt(prompt.text, prompt.caption, prompt.style));
 }
 
 bool AskScanQuestion(ScanQuestion question) {

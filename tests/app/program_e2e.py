@@ -245,6 +245,18 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertIn("report", result.stderr)
 
+    def test_a_bad_thread_count_is_reported_and_the_scan_runs_at_the_default(self):
+        stick = self.environment.drive("stick", ["a.txt", "docs/b.doc"])
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
+        report = os.path.join(self.temp.name, "r.json")
+        for threads in ("0", "5", "x"):
+            with self.subTest(threads=threads):
+                result = self.environment.run("/s", "/f", "/threads", threads, "/report", report)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("/threads needs a number from 1 to 4", result.stderr)
+                with open(report, encoding="utf-8") as source:
+                    self.assertEqual(json.load(source)["counters"]["scanned"], 3)
+
     def test_second_start_leaves_one_running(self):
         stick = self.environment.drive("stick")
         self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"

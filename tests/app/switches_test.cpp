@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace nox::app {
 namespace {
 
@@ -40,6 +43,30 @@ TEST(Switches, ReportPath) {
   EXPECT_EQ(FindReportPath({L"noxwatch", L"/s", L"/report", L"r.json", L"/f"}, &path), ReportSwitch::kGiven);
   EXPECT_EQ(path, L"r.json");
   EXPECT_EQ(FindReportPath({L"noxwatch", L"/f", L"/report"}, &path), ReportSwitch::kMissingPath);
+}
+
+TEST(Switches, ThreadCount) {
+  const struct {
+    std::vector<std::wstring> arguments;
+    ThreadsSwitch found;
+    int threads;
+  } cases[] = {
+      {{L"noxwatch", L"/s", L"/a"}, ThreadsSwitch::kAbsent, 0},
+      {{L"noxwatch", L"/threads", L"1", L"/s", L"/a"}, ThreadsSwitch::kGiven, 1},
+      {{L"noxwatch", L"/s", L"/a", L"/threads", L"4"}, ThreadsSwitch::kGiven, 4},
+      {{L"noxwatch", L"/s", L"/a", L"/threads"}, ThreadsSwitch::kInvalid, 0},
+      {{L"noxwatch", L"/threads", L"5"}, ThreadsSwitch::kInvalid, 0},
+      {{L"noxwatch", L"/threads", L"0"}, ThreadsSwitch::kInvalid, 0},
+      {{L"noxwatch", L"/threads", L"02"}, ThreadsSwitch::kInvalid, 0},
+      {{L"noxwatch", L"/threads", L"-1"}, ThreadsSwitch::kInvalid, 0},
+      {{L"noxwatch", L"/threads", L"two"}, ThreadsSwitch::kInvalid, 0},
+      {{L"noxwatch", L"/threads", L"/a"}, ThreadsSwitch::kInvalid, 0},
+  };
+  for (const auto& c : cases) {
+    int threads = 0;
+    EXPECT_EQ(FindThreadsSwitch(c.arguments, 4, &threads), c.found) << c.arguments.size();
+    EXPECT_EQ(threads, c.threads) << c.arguments.size();
+  }
 }
 
 TEST(Switches, ModesOfAutomaticRequests) {

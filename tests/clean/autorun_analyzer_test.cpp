@@ -87,7 +87,7 @@ TEST_F(AutorunAnalyzerTest, TargetsOffTheDriveAreKept) {
                                    "\\\\?\\E:\\" + outside_name + "\\keep.exe"}) {
     SCOPED_TRACE(value);
     const std::wstring inf = MakeFile(L"autorun.inf", "[AutoRun]\r\nopen=" + value + "\r\n");
-    (void)AnalyseAutorun(scan_.context, inf);
+    static_cast<void>(AnalyseAutorun(scan_.context, inf));
     EXPECT_FALSE(sys::PathExists(inf));
     EXPECT_TRUE(sys::PathExists(outside / L"keep.exe"));
   }

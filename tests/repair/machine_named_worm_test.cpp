@@ -98,7 +98,7 @@ class MachineWormRepairTest : public testing::Test {
   // with its test folder.
   void TearDown() override {
     RemoveWormPaths();
-    if (!start_menu_existed_) (void)scan_.removal.RemoveTree(JoinPath(profile_, kStartMenu), kKindSilent);
+    if (!start_menu_existed_) static_cast<void>(scan_.removal.RemoveTree(JoinPath(profile_, kStartMenu), kKindSilent));
     for (const std::wstring& value : {names_.n1, L"xp-" + names_.n4, names_.n5, std::wstring(kOtherRunValue)}) {
       DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey);
     }
@@ -106,7 +106,7 @@ class MachineWormRepairTest : public testing::Test {
 
   void RemoveWormPaths() {
     for (const std::wstring& name : {L"xp-" + names_.n4 + L".exe", names_.n2, names_.n3, names_.n6, names_.n7}) {
-      (void)scan_.removal.RemoveTree(JoinPath(system_, name), kKindSilent);
+      static_cast<void>(scan_.removal.RemoveTree(JoinPath(system_, name), kKindSilent));
     }
   }
 

@@ -1,5 +1,6 @@
 // Process-wide settings that a test changes for its own duration and then restores:
-// environment variables, and whether standard input is a terminal.
+// environment variables, and whether standard input is a terminal; and the threads the
+// process runs, as the system counts them.
 #pragma once
 
 #include <optional>
@@ -31,5 +32,8 @@ class ScopedNonTerminalInput {
  private:
   int saved_ = -1;
 };
+
+// The threads of this process now, the calling one included; -1 when they cannot be counted.
+int ProcessThreadCount();
 
 }  // namespace nox::test

@@ -58,7 +58,7 @@ struct SingleInstance::State {
   ~State() {
     if (thread.joinable()) {
       char byte = 0;
-      (void)!write(wake_write.get(), &byte, 1);
+      static_cast<void>(!write(wake_write.get(), &byte, 1));
       thread.join();
     }
     if (listener.get() >= 0) unlink(socket_path.c_str());
@@ -107,7 +107,7 @@ bool SingleInstance::Claim(bool silent) {
   if (!FillAddress(state_->socket_path, &address)) return false;
   posix::UniqueFd client(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (client.get() >= 0 && connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    (void)!write(client.get(), kRestoreRequest, sizeof kRestoreRequest - 1);
+    static_cast<void>(!write(client.get(), kRestoreRequest, sizeof kRestoreRequest - 1));
   }
   return false;
 }

@@ -1,5 +1,6 @@
 #include "support/process_environment.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -32,6 +33,18 @@ ScopedNonTerminalInput::~ScopedNonTerminalInput() {
   if (saved_ < 0) return;
   dup2(saved_, STDIN_FILENO);
   close(saved_);
+}
+
+int ProcessThreadCount() {
+  // Each thread is one entry of the process's task folder.
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(tasks);
+  return count;
 }
 
 }  // namespace nox::test

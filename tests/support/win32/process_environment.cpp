@@ -2,6 +2,7 @@
 #include "support/process_environment.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <vector>
 
@@ -25,5 +26,20 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
 // The Windows prompts never read the console, so there is nothing to detach.
 ScopedNonTerminalInput::ScopedNonTerminalInput() = default;
 ScopedNonTerminalInput::~ScopedNonTerminalInput() = default;
+
+int ProcessThreadCount() {
+  // The system's snapshot holds every thread of every process: this process's are counted.
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  const DWORD own = GetCurrentProcessId();
+  THREADENTRY32 thread{};
+  thread.dwSize = sizeof(thread);
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &thread); more; more = Thread32Next(snapshot, &thread)) {
+    if (thread.th32OwnerProcessID == own) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
 
 }  // namespace nox::test

@@ -1,0 +1,124 @@
+#include "clean/read_ahead_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <utility>
+
+namespace nox {
+namespace {
+
+// Files waiting or being read per worker: enough that a worker finds the next file queued when
+// it ends one, few enough that the walk never runs far ahead of its decisions.
+constexpr int kFilesPerWorker = 4;
+
+std::atomic<int> g_pinned_threads{0};
+
+}  // namespace
+
+int ReadAheadThreads() {
+  const int pinned = g_pinned_threads.load();
+  if (pinned > 0) return pinned;
+  // 0 when the count is unknown: then one, as on a single core.
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, kMaxReadAheadThreads);
+}
+
+void PinReadAheadThreads(int threads) {
+  g_pinned_threads.store(threads <= 0 ? 0 : std::min(threads, kMaxReadAheadThreads));
+}
+
+ReadAheadPool::ReadAheadPool(const FileCheck& check, int threads) : check_(check) {
+  if (threads < 2) return;
+  workers_.reserve(static_cast<std::size_t>(threads));
+  for (int i = 0; i < threads; ++i) {
+    try {
+      workers_.emplace_back([this] { RunWorker(); });
+    } catch (const std::system_error&) {
+      // Out of threads: the walk reads with the workers it has, or by itself.
+      break;
+    }
+  }
+  capacity_ = workers() * kFilesPerWorker;
+}
+
+ReadAheadPool::~ReadAheadPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+bool ReadAheadPool::Submit(const std::wstring& path, Ticket* ticket) {
+  {
+    std::lock_guard lock(mutex_);
+    if (static_cast<int>(waiting_.size()) + reading_ >= capacity_) return false;
+    *ticket = next_ticket_++;
+    jobs_[*ticket].path = path;
+    waiting_.push_back(*ticket);
+  }
+  work_ready_.notify_one();
+  return true;
+}
+
+std::optional<ContentReading> ReadAheadPool::Take(Ticket ticket) {
+  std::unique_lock lock(mutex_);
+  const auto found = jobs_.find(ticket);
+  if (found == jobs_.end()) return std::nullopt;
+  Job& job = found->second;
+  if (job.state == JobState::kWaiting) {
+    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket));
+    jobs_.erase(found);
+    return std::nullopt;
+  }
+  reading_done_.wait(lock, [&job] { return job.state == JobState::kDone; });
+  std::optional<ContentReading> reading(std::move(job.reading));
+  jobs_.erase(ticket);
+  return reading;
+}
+
+void ReadAheadPool::Drop(Ticket ticket) {
+  std::lock_guard lock(mutex_);
+  const auto found = jobs_.find(ticket);
+  if (found == jobs_.end()) return;
+  switch (found->second.state) {
+    case JobState::kWaiting:
+      waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket));
+      jobs_.erase(found);
+      break;
+    // The worker reading it throws it away when it is done.
+    case JobState::kReading: found->second.dropped = true; break;
+    case JobState::kDone: jobs_.erase(found); break;
+  }
+}
+
+void ReadAheadPool::RunWorker() {
+  // This worker's one content buffer, kept for every file it reads.
+  ContentBuffer buffer;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    work_ready_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    if (stopping_) return;
+    const Ticket ticket = waiting_.front();
+    waiting_.pop_front();
+    // Stays in place while it is read: Take waits for it and Drop only marks it.
+    Job& job = jobs_.at(ticket);
+    job.state = JobState::kReading;
+    ++reading_;
+    lock.unlock();
+    ContentReading reading = check_.ReadContent(job.path, buffer);
+    lock.lock();
+    --reading_;
+    if (job.dropped) {
+      jobs_.erase(ticket);
+    } else {
+      job.reading = std::move(reading);
+      job.state = JobState::kDone;
+    }
+    reading_done_.notify_all();
+  }
+}
+
+}  // namespace nox

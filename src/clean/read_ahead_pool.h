@@ -1,0 +1,82 @@
+// The file check's read-ahead: a few worker threads read the files the walk lists next and take
+// what their content gives (fingerprints, the content checks) while the walking thread decides,
+// in its own order, on the files before them. Nothing here decides, counts or changes anything:
+// every decision and every change stays on the walking thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "clean/file_check.h"
+
+namespace nox {
+
+// Never more read-ahead threads than this, whatever the CPU has.
+inline constexpr int kMaxReadAheadThreads = 4;
+
+// The threads a walk reads with: as many as the CPU has cores, at most kMaxReadAheadThreads,
+// unless pinned. One means no worker at all: the walking thread reads every file itself.
+int ReadAheadThreads();
+// Pins the count for the rest of the process (clamped to 1..kMaxReadAheadThreads); 0 returns
+// to the CPU's count.
+void PinReadAheadThreads(int threads);
+
+class ReadAheadPool {
+ public:
+  using Ticket = std::uint64_t;
+
+  // Starts `threads` workers; with fewer than two none start and Submit refuses every file. A
+  // worker the system cannot start is done without.
+  ReadAheadPool(const FileCheck& check, int threads);
+  // Forgets the files not begun and joins every worker, each after the file it is reading.
+  ~ReadAheadPool();
+  ReadAheadPool(const ReadAheadPool&) = delete;
+  ReadAheadPool& operator=(const ReadAheadPool&) = delete;
+
+  // The workers running.
+  int workers() const { return static_cast<int>(workers_.size()); }
+  // How many files may wait or be read at once: a few per worker, so that each worker holds
+  // one content buffer and the queue stays short.
+  int capacity() const { return capacity_; }
+
+  // Queues the file at `path` for reading. False, queuing nothing, when there is no worker or
+  // capacity() files already wait or are being read.
+  bool Submit(const std::wstring& path, Ticket* ticket);
+  // The reading of `ticket`, once done. None when no worker has begun it yet: it leaves the
+  // queue and the caller reads the file itself rather than wait behind later files.
+  std::optional<ContentReading> Take(Ticket ticket);
+  // Forgets `ticket` (a walk that ends early): its reading, done or not, is thrown away.
+  void Drop(Ticket ticket);
+
+ private:
+  enum class JobState { kWaiting, kReading, kDone };
+  struct Job {
+    std::wstring path;
+    JobState state = JobState::kWaiting;
+    bool dropped = false;
+    ContentReading reading;
+  };
+
+  void RunWorker();
+
+  const FileCheck& check_;
+  int capacity_ = 0;
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable reading_done_;
+  bool stopping_ = false;
+  Ticket next_ticket_ = 0;
+  std::deque<Ticket> waiting_;
+  int reading_ = 0;
+  std::unordered_map<Ticket, Job> jobs_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace nox

@@ -1,0 +1,198 @@
+// The file check's read-ahead on real files of the removable test drive: the pool's readings
+// equal the check's own, a walk decides the same in the same order at one thread and at four,
+// and a stop during a busy read-ahead ends the walk with no worker left behind.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clean/disinfection_fixture.h"
+#include "clean/read_ahead_pool.h"
+#include "clean/usb_drive_cleaner.h"
+#include "scan/scan_counters.h"
+#include "support/process_environment.h"
+#include "sys/dir_list.h"
+#include "sys/files.h"
+#include "sys/volumes.h"
+
+namespace nox::test {
+namespace {
+
+// Unpins the thread count again when it leaves scope.
+class ScopedReadAheadThreads {
+ public:
+  explicit ScopedReadAheadThreads(int threads) { PinReadAheadThreads(threads); }
+  ~ScopedReadAheadThreads() { PinReadAheadThreads(0); }
+  ScopedReadAheadThreads(const ScopedReadAheadThreads&) = delete;
+  ScopedReadAheadThreads& operator=(const ScopedReadAheadThreads&) = delete;
+};
+
+// Every entry below `folder`, one line each: the path below it, the attributes and, for a file,
+// its CRC-32; in the listing's order, which the same steps on the same file system repeat.
+void ListTree(const std::wstring& folder, const std::wstring& below, std::vector<std::wstring>* lines) {
+  sys::DirectoryListing listing;
+  if (Failed(listing.Open(folder + L"\\*"))) return;
+  sys::FindData entry;
+  while (listing.Next(&entry)) {
+    const std::wstring path = folder + L"\\" + entry.name;
+    const bool is_folder = (entry.attributes & sys::kAttrDirectory) != 0;
+    const std::uint32_t crc = is_folder ? 0 : CrcOfText(ReadTestFile(path));
+    lines->push_back(below + entry.name + L" " + std::to_wstring(entry.attributes) + L" " + std::to_wstring(crc));
+    if (is_folder) ListTree(path, below + entry.name + L"\\", lines);
+  }
+}
+
+std::wstring Replaced(std::wstring text, const std::wstring& from, const std::wstring& to) {
+  for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST(ReadAheadThreadsTest, FollowTheCoresUpToFourUnlessPinned) {
+  const int cores = ReadAheadThreads();
+  EXPECT_GE(cores, 1);
+  EXPECT_LE(cores, kMaxReadAheadThreads);
+  const struct {
+    int pinned;
+    int threads;
+  } cases[] = {{1, 1}, {3, 3}, {4, 4}, {9, kMaxReadAheadThreads}, {0, cores}, {-2, cores}};
+  for (const auto& c : cases) {
+    ScopedReadAheadThreads pinned(c.pinned);
+    EXPECT_EQ(ReadAheadThreads(), c.threads) << c.pinned;
+  }
+}
+
+using ReadAheadTest = DisinfectionTest;
+
+TEST_F(ReadAheadTest, PoolReadsWhatTheCheckReadsAndOneThreadStartsNoWorker) {
+  scan_.detector.AddCrc(CrcOfText(std::string(4000, 'k')));
+  std::vector<std::wstring> paths = {
+      MakeFile(L"small.txt", std::string(1024, 's')), MakeFile(L"text.txt", std::string(5000, 'x')),
+      MakeFile(L"known.bin", std::string(4000, 'k')), MakeFile(L"program.exe", ProgramImage()),
+      root_ / L"missing.txt",
+  };
+  for (int i = 0; i < 20; ++i) paths.push_back(MakeFile(L"many" + std::to_wstring(i), std::string(2000 + i, 'm')));
+
+  {
+    ReadAheadPool alone(scan_.file_check, 1);
+    EXPECT_EQ(alone.workers(), 0);
+    ReadAheadPool::Ticket ticket = 0;
+    EXPECT_FALSE(alone.Submit(paths[1], &ticket));
+  }
+
+  ReadAheadPool pool(scan_.file_check, 4);
+  ASSERT_EQ(pool.workers(), 4);
+  ContentBuffer buffer;
+  std::size_t next = 0;
+  while (next < paths.size()) {
+    // Up to the pool's room at once, then each reading taken, as the walk does.
+    std::vector<std::pair<std::wstring, ReadAheadPool::Ticket>> queued;
+    ReadAheadPool::Ticket ticket = 0;
+    while (next < paths.size() && pool.Submit(paths[next], &ticket)) queued.emplace_back(paths[next++], ticket);
+    ASSERT_FALSE(queued.empty());
+    for (const auto& [path, queued_ticket] : queued) {
+      const ContentReading own = scan_.file_check.ReadContent(path, buffer);
+      // None when no worker had begun it: the walk then reads the file itself.
+      if (const std::optional<ContentReading> read = pool.Take(queued_ticket)) {
+        EXPECT_EQ(read->examined, own.examined) << path;
+        EXPECT_EQ(read->prints.md5, own.prints.md5) << path;
+        EXPECT_EQ(read->prints.crc32, own.prints.crc32) << path;
+        EXPECT_EQ(read->executable, own.executable) << path;
+        EXPECT_EQ(read->findings.induc, own.findings.induc) << path;
+        EXPECT_EQ(read->findings.folder_icon, own.findings.folder_icon) << path;
+      }
+    }
+  }
+  // A ticket dropped, taken or not, leaves nothing behind.
+  ReadAheadPool::Ticket dropped = 0;
+  ASSERT_TRUE(pool.Submit(paths[2], &dropped));
+  pool.Drop(dropped);
+  EXPECT_FALSE(pool.Take(dropped).has_value());
+}
+
+TEST_F(ReadAheadTest, WalkDecidesTheSameInTheSameOrderAtOneThreadAndAtFour) {
+  const std::string known(3000, 'w');
+  scan_.detector.AddCrc(CrcOfText(known));
+  std::vector<std::wstring> logs;
+  std::vector<std::vector<std::wstring>> trees;
+  std::vector<ScanCounters> counted;
+  for (const int threads : {1, 4}) {
+    const std::wstring run = L"run" + std::to_wstring(threads);
+    // Hidden folders with a program named after them beside them, which their checks remove,
+    // among plain files, known-bad files and hidden documents, at depth.
+    // One level down: the walk leaves a drive's top-level files to the sweep.
+    MakeFolders(run + L"\\top");
+    for (int f = 0; f < 8; ++f) {
+      const std::wstring folder = run + L"\\top\\folder" + std::to_wstring(f);
+      // Made in both orders, so that the program is listed before its folder and after it
+      // whatever order the file system lists in.
+      if (f % 4 < 2) MakeFile(folder + L".exe", ProgramImage());
+      MakeFolder(folder, f % 2 == 0 ? sys::kAttrHidden : 0);
+      if (f % 4 >= 2) MakeFile(folder + L".exe", ProgramImage());
+      MakeFolder(folder + L"\\inner");
+      for (int i = 0; i < 6; ++i) {
+        const std::wstring name = L"\\file" + std::to_wstring(i);
+        MakeFile(folder + name + L".txt", i == 0 ? known : std::string(1500 + 100 * i + f, 'p'));
+        MakeFile(folder + L"\\inner" + name + L".doc", i == 3 ? known : std::string(1400 + i, 'q'),
+                 i % 3 == 0 ? sys::kAttrHidden : 0);
+      }
+    }
+    const std::string log_before = Log();
+    const ScanCounters before = scan_.Counters();
+    ScopedReadAheadThreads pinned(threads);
+    EXPECT_EQ(cleaner_.WalkFolder(root_ / run + L"\\", sys::kDriveRemovable), kOk);
+    ScanCounters after = scan_.Counters();
+    for (std::size_t i = 0; i < after.size(); ++i) after[i] -= before[i];
+    counted.push_back(after);
+    const std::string log = Log().substr(log_before.size());
+    logs.push_back(Replaced(std::wstring(log.begin(), log.end()), run, L"RUN"));
+    trees.emplace_back();
+    ListTree(root_ / run, L"", &trees.back());
+  }
+  EXPECT_NE(logs[0], L"");
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_EQ(trees[0], trees[1]);
+  // Both runs counted and reported alike.
+  EXPECT_GT(counted[0][kCounterScanned], 50);
+  EXPECT_EQ(counted[0], counted[1]);
+  const std::vector<RemovalRecord> removals = scan_.Removals();
+  ASSERT_EQ(removals.size() % 2, 0u);
+  const std::size_t half = removals.size() / 2;
+  ASSERT_GT(half, 0u);
+  for (std::size_t i = 0; i < half; ++i) {
+    EXPECT_EQ(Replaced(removals[i].path, L"run1", L"RUN"), Replaced(removals[half + i].path, L"run4", L"RUN"));
+    EXPECT_EQ(removals[i].kind, removals[half + i].kind);
+  }
+}
+
+TEST_F(ReadAheadTest, StopDuringABusyReadAheadEndsTheWalkWithNoThreadLeft) {
+  // Enough large files that the workers are reading when the stop comes.
+  for (int f = 0; f < 4; ++f) {
+    for (int i = 0; i < 40; ++i) {
+      MakeFolders(L"deep" + std::to_wstring(f) + L"\\sub");
+      MakeFile(L"deep" + std::to_wstring(f) + L"\\sub\\big" + std::to_wstring(i), std::string(600000 + i, 'b'));
+    }
+  }
+  const int threads_before = ProcessThreadCount();
+  ASSERT_GT(threads_before, 0);
+  ScopedReadAheadThreads pinned(4);
+  Status walked = kOk;
+  std::atomic<bool> ended{false};
+  std::thread walker([&] {
+    walked = cleaner_.WalkFolder(Root(), sys::kDriveFixed);
+    ended = true;
+  });
+  while (scan_.tally.scanned < 8 && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  scan_.stop = true;
+  walker.join();
+  EXPECT_EQ(walked, kFail);
+  EXPECT_LT(scan_.tally.scanned, 160);
+  EXPECT_EQ(ProcessThreadCount(), threads_before);
+}
+
+}  // namespace
+}  // namespace nox::test
