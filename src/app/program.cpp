@@ -5,6 +5,7 @@
 #include "app/headless_host.h"
 #include "app/main_dialog.h"
 #include "app/process_state.h"
+#include "app/restore_command.h"
 #include "app/switches.h"
 #include "driver/bootclean/boot_time_deletion.h"
 #include "log/logger.h"
@@ -21,6 +22,8 @@ namespace nox::app {
 
 int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, WindowOpener open_window) {
   sys::UseUserCodePage();
+  // Works on the backups only: no window, no scan.
+  if (HasRestoreSwitch(arguments)) return RunRestoreCommand(arguments);
 
   g_state.silent_mode = HasSilentSwitch(arguments);
   // The new build ends the old one before the single-instance check, which the old one would

@@ -15,7 +15,7 @@
 
 namespace nox {
 
-RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule) {
+RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, ThreatKind kind) {
   RemovalOutcome outcome;
   sys::CheckedFile file;
   if (Failed(sys::CheckedFile::Open(path, &file))) {
@@ -38,7 +38,7 @@ RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule) {
   }
   const std::uint32_t attributes = file.Attributes();
   file.SetAttributes(sys::kAttrNormal);
-  if (rule != BackupRule::kNone) outcome.backup = BackupFile(file, path);
+  if (rule != BackupRule::kNone) outcome.backup = BackupFile(file, path, {kind, attributes});
   if (rule == BackupRule::kRequired && outcome.backup.empty()) {
     file.SetAttributes(attributes);
     outcome.result = RemovalOutcome::kKept;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "detect/threat_kind.h"
 #include "sys/status.h"
 
 namespace nox {
@@ -27,9 +28,9 @@ struct RemovalOutcome {
 };
 
 // Removes the file at `path`, acting on the very file it opened (never on the path resolved
-// again): its attributes made normal, its backup under `rule`, then its deletion now or, when
-// it stays locked, at the next start.
-RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule);
+// again): its attributes made normal, its backup under `rule` (its record naming `kind`), then
+// its deletion now or, when it stays locked, at the next start.
+RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, ThreatKind kind = 0);
 
 // kOk when `path` is in the boot-time deletion list afterwards (added now or already there);
 // kFail when the boot service cannot be installed, the list is full or cannot be written.

@@ -47,7 +47,7 @@ Status ThreatRemoval::Remove(const Threat& threat) {
   // A CRC-32 that could not be computed stays 0 and is remembered like any other.
   if (named && threat.kind == kKindAutorun) learned_.AddCrc(prints.crc32);
 
-  const RemovalOutcome outcome = RemoveNowOrAtReboot(path, BackupRuleFor(threat.kind, threat.occasion));
+  const RemovalOutcome outcome = RemoveNowOrAtReboot(path, BackupRuleFor(threat.kind, threat.occasion), threat.kind);
   if (outcome.result == RemovalOutcome::kKept || outcome.result == RemovalOutcome::kRefused) {
     // A path through a link, or to no regular file, is left alone; a named one is not listed.
     if (!named) report_.Add({path, threat.kind, false, prints.md5, prints.crc32, true, {}});
