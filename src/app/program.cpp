@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/drive_status_command.h"
 #include "app/headless_host.h"
 #include "app/main_dialog.h"
 #include "app/process_state.h"
@@ -22,8 +23,10 @@ namespace nox::app {
 
 int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, WindowOpener open_window) {
   sys::UseUserCodePage();
-  // Works on the backups only: no window, no scan.
+  // Commands on the backups and drives: no window, no scan.
   if (HasRestoreSwitch(arguments)) return RunRestoreCommand(arguments);
+  if (HasStatusSwitch(arguments)) return RunStatusCommand(arguments);
+  if (HasUnimmuniseSwitch(arguments)) return RunUnimmuniseCommand(arguments);
 
   g_state.silent_mode = HasSilentSwitch(arguments);
   // The new build ends the old one before the single-instance check, which the old one would

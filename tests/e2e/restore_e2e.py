@@ -3,7 +3,9 @@
 into the backups beside the program, then "/restore" lists those backups and puts them back,
 and the drive is compared with what it was before the scan; and each refusal (a file in the
 way, another volume under the same letter, a folder swapped for a link, a backup whose bytes
-were changed) leaves the drive and the backup as they were.
+were changed) leaves the drive and the backup as they were. And "/status" and "/unimmunise"
+after a quick scan: the immunisation the scan made is reported and undone, so that the root
+takes an autorun.inf file again, while a foreign folder of that name stays.
 
 Usage: restore_e2e.py PROGRAM native|wine [--xml REPORT.xml] [unittest arguments...]
 """
@@ -194,6 +196,58 @@ class RestoreRefusals(ScanGroup):
         self.assertEqual(os.listdir(self.g.root), [])
         self.assertFalse(os.path.exists(self.f.path("moved.exe")))
         self.assertIn(self.ids["moved.exe"], backup_ids(self.run_).values())
+
+
+class StatusAndUnimmunise(ScanGroup):
+    """A quick scan (/s /f) immunises the removable E: and backs up its worm; "/status" says so,
+    "/unimmunise E: D:" removes the immunisation of E: and leaves the foreign "autorun.inf"
+    folder of D: alone, and "/status" afterwards shows E: no longer immunised."""
+
+    @classmethod
+    def build(cls, work):
+        e = Drive(os.path.join(work, "e"))
+        e.file("readme.txt")
+        e.file("worm.exe", test_file_bytes())
+        d = Drive(os.path.join(work, "d"))
+        d.file("readme.txt")
+        cls.e, cls.d = e, d
+        run = ProgramRun(work, {"E": ("removable", e.root), "D": ("fixed", d.root)})
+        run.run("/s", "/f")
+        cls.immunised = os.path.isdir(e.path("autorun.inf"))
+        # A folder of that name that the program did not make.
+        d.file("autorun.inf/mine.txt", b"the user's own")
+        run.run("/status")
+        cls.status_before = {x["root"]: x for x in run.report()["drives"]}
+        cls.status_code = run.returncode
+        run.run("/unimmunise", "E:", "D:")
+        cls.unimmunised = {x["path"]: x["result"] for x in run.report()["results"]}
+        cls.unimmunise_code = run.returncode
+        cls.unimmunise_output = run.result.stdout
+        run.run("/status")
+        cls.status_after = {x["root"]: x for x in run.report()["drives"]}
+        return run
+
+    def test_status_reports_the_immunisation_and_the_backups_per_drive(self):
+        self.assertTrue(self.immunised, "the quick scan immunises a removable root")
+        self.assertEqual(self.status_code, 0)
+        self.assertEqual((self.status_before["E:\\"]["immunised"], self.status_before["E:\\"]["backups"]), (True, 1))
+        self.assertEqual((self.status_before["D:\\"]["immunised"], self.status_before["D:\\"]["backups"]), (False, 0))
+        self.assertFalse(self.status_before["D:\\"]["write_protected"], "the switch covers removable drives only")
+
+    def test_unimmunise_removes_only_the_programs_own_folder(self):
+        self.assertEqual(self.unimmunised, {"E:\\autorun.inf": "removed", "D:\\autorun.inf": "not-ours"})
+        self.assertEqual(self.unimmunise_code, EXIT_REFUSED, "something was left alone")
+        self.assertIn("D:\\autorun.inf: left alone", self.unimmunise_output)
+        with open(self.d.path("autorun.inf/mine.txt"), "rb") as source:
+            self.assertEqual(source.read(), b"the user's own")
+
+    def test_the_root_takes_an_autorun_inf_again(self):
+        self.assertFalse(os.path.exists(self.e.path("autorun.inf")))
+        self.assertEqual(sorted(os.listdir(self.e.root)), ["readme.txt"])
+        with open(self.e.path("autorun.inf"), "wb") as out:
+            out.write(b"[AutoRun]\r\nlabel=mine\r\n")
+        self.assertFalse(self.status_after["E:\\"]["immunised"])
+        self.assertEqual(self.status_after["E:\\"]["backups"], 1)
 
 
 if __name__ == "__main__":
