@@ -64,7 +64,8 @@ void AppendBackup(std::string& out, const BackupEntry& entry, const std::vector<
     AppendJsonString(out, r.removed);
     out += ", \"path\": ";
     AppendJsonString(out, r.path);
-    out += ", \"kind\": " + std::to_string(r.kind) + ", \"serial\": " + std::to_string(r.serial) + ", \"label\": ";
+    out += ", \"kind\": " + std::to_string(r.kind) + ", \"attributes\": " + std::to_string(r.attributes) +
+           ", \"modified\": " + std::to_string(r.modified) + ", \"serial\": " + std::to_string(r.serial) + ", \"label\": ";
     AppendJsonString(out, r.label);
     out += ", \"md5\": ";
     AppendJsonString(out, r.md5);

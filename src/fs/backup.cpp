@@ -63,8 +63,8 @@ const std::wstring& ProgramBuild() {
 }
 
 // The record of the backup at `backup` (verbatim or plain) of the original at `path`.
-BackupRecord RecordOf(const std::wstring& backup, const std::wstring& path, const BackupOrigin& origin,
-                      std::uint64_t size) {
+BackupRecord RecordOf(const sys::CheckedFile& file, const std::wstring& backup, const std::wstring& path,
+                      const BackupOrigin& origin) {
   BackupRecord record;
   record.path = std::wstring(PlainFormOf(path));
   // A volume that cannot be asked keeps serial 0, which no restore finds: the file can still
@@ -77,7 +77,9 @@ BackupRecord RecordOf(const std::wstring& backup, const std::wstring& path, cons
     }
   }
   record.attributes = origin.attributes;
-  record.size = size;
+  // Facts the record can do without stay 0.
+  if (Failed(file.ModifiedTime(&record.modified))) record.modified = 0;
+  if (Failed(file.Size(&record.size))) record.size = 0;
   // Taken from the copy: it is the copy that a restore checks.
   if (FileDigest digest; Succeeded(DigestOfFile(backup, &digest))) {
     record.md5 = digest.md5;
@@ -116,15 +118,13 @@ std::vector<std::wstring> BackupFolders() {
 
 std::wstring BackupFile(sys::CheckedFile& file, const std::wstring& path, const BackupOrigin& origin) {
   const std::wstring name = BackupFileName(path, sys::TickCount());
-  std::uint64_t size = 0;
-  if (Failed(file.Size(&size))) size = 0;
   for (const std::wstring& folder : BackupFolders()) {
     if (folder.empty() || !UsableFolder(folder)) continue;
     const std::wstring backup = CopyInto(file, folder, name);
     if (backup.empty()) continue;
     // A backup whose record could not be written is still a backup; it is listed as of
     // unknown origin.
-    static_cast<void>(WriteWholeFile(backup + kBackupRecordSuffix, FormatBackupRecord(RecordOf(backup, path, origin, size))));
+    static_cast<void>(WriteWholeFile(backup + kBackupRecordSuffix, FormatBackupRecord(RecordOf(file, backup, path, origin))));
     // The plain form, as the log and the report show paths.
     return std::wstring(PlainFormOf(backup));
   }

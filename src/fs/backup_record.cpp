@@ -193,6 +193,7 @@ std::string FormatBackupRecord(const BackupRecord& record) {
   AppendMember(out, "serial", record.serial);
   AppendMember(out, "label", record.label);
   AppendMember(out, "attributes", record.attributes);
+  AppendMember(out, "modified", record.modified);
   AppendMember(out, "size", record.size);
   AppendMember(out, "md5", record.md5);
   AppendMember(out, "crc32", record.crc32);
@@ -219,6 +220,7 @@ bool ParseBackupRecord(std::string_view text, BackupRecord* record) {
       else if (*name == "serial") usable = has_serial = TakeNumber(*value, &read.serial);
       else if (*name == "label") usable = TakeText(*value, &read.label);
       else if (*name == "attributes") usable = TakeNumber(*value, &read.attributes);
+      else if (*name == "modified") usable = TakeNumber(*value, &read.modified);
       else if (*name == "size") usable = TakeNumber(*value, &read.size);
       else if (*name == "md5") usable = TakeText(*value, &read.md5);
       else if (*name == "crc32") usable = TakeNumber(*value, &read.crc32);

@@ -14,6 +14,7 @@ struct BackupRecord {
   std::uint32_t serial = 0;   // the serial number of the original's volume
   std::wstring label;         // that volume's label
   std::uint32_t attributes = 0;  // the DOS attributes the original had
+  std::uint64_t modified = 0;    // its last write time: 100-nanosecond units since 1601 (UTC)
   std::uint64_t size = 0;
   std::wstring md5;           // of the backup's bytes, 32 lower-case hexadecimal digits
   std::uint32_t crc32 = 0;

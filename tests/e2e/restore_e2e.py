@@ -23,6 +23,8 @@ from drive_fixtures import (  # noqa: E402
 RESTORED = "\u6062\u590d\u6210\u529f"  # the log's "restored" status text
 EXIT_REFUSED = 6
 ARCHIVE = 0x20
+FIXTURE_TIME = 1_500_000_000  # the removed files' modification time, in seconds since 1970
+FILETIME_EPOCH = 11_644_473_600  # seconds from 1601, where Windows file times start, to 1970
 
 
 def attributes_as_read(path):
@@ -83,7 +85,7 @@ class ScanThenUndoAll(ScanGroup):
         e.file("deep/er/keep.txt")
         e.file("notes.md", b"stays hidden: no document" * 100, HIDDEN)
         for path in ("worm.exe", "deep/er/copy of worm.exe"):
-            os.utime(e.path(path), (1_500_000_000, 1_500_000_000))
+            os.utime(e.path(path), (FIXTURE_TIME, FIXTURE_TIME))
         d = Drive(os.path.join(work, "d"))
         d.file("readme.txt")
         give_serial(e, 0x1E1E1E1E)
@@ -134,6 +136,7 @@ class ScanThenUndoAll(ScanGroup):
                 self.assertEqual((backup["kind"], backup["size"], backup["volume"]),
                                  (KIND_CRC, len(test_file_bytes()), "E:\\"))
                 self.assertEqual(backup["md5"], hashlib.md5(test_file_bytes()).hexdigest())
+                self.assertEqual(backup["modified"], (FIXTURE_TIME + FILETIME_EPOCH) * 10_000_000)
                 self.assertIn(backup["id"], self.listing_output)
         removed = [b["removed"] for b in self.listing["backups"]]
         self.assertEqual(removed, sorted(removed, reverse=True), "newest first")

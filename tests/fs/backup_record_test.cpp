@@ -15,6 +15,7 @@ BackupRecord FullRecord() {
   r.serial = 0xDEADBEEF;
   r.label = L"STICK\t1";
   r.attributes = 0x27;
+  r.modified = 133000000000000000ull;
   r.size = 0x123456789ull;
   r.md5 = L"0123456789abcdef0123456789abcdef";
   r.crc32 = 0xFFFFFFFF;
@@ -32,6 +33,7 @@ TEST(BackupRecordTest, FormattedRecordReadsBackToItself) {
   EXPECT_EQ(read.serial, written.serial);
   EXPECT_EQ(read.label, written.label);
   EXPECT_EQ(read.attributes, written.attributes);
+  EXPECT_EQ(read.modified, written.modified);
   EXPECT_EQ(read.size, written.size);
   EXPECT_EQ(read.md5, written.md5);
   EXPECT_EQ(read.crc32, written.crc32);

@@ -67,6 +67,8 @@ TEST_F(BackupRestoreTest, RemovedFileComesBackAsItWasAndItsBackupGoes) {
   EXPECT_EQ(entry.record.size, 25u);
   EXPECT_EQ(entry.record.attributes & kShownBits, sys::kAttrHidden | sys::kAttrSystem);
   EXPECT_EQ(entry.size, 25u);
+  // 2001 or later, in 100-nanosecond units since 1601.
+  EXPECT_GT(entry.record.modified, 126227808000000000ull);
   // The folder the file was in went too: it is made again.
   ASSERT_EQ(sys::RemoveEmptyDirectory(path), kOk);
 
