@@ -63,22 +63,21 @@ void ListFolder(const std::wstring& folder, std::vector<BackupEntry>* entries) {
 bool ComponentsOf(const std::wstring& path, std::vector<std::wstring>* components) {
   if (path.size() < 4 || DriveLetterOf(path) == 0 || path[1] != L':' || path[2] != L'\\') return false;
   components->clear();
-  std::size_t start = 3;
+  std::wstring_view rest = std::wstring_view(path).substr(3);
   for (;;) {
-    const std::size_t end = path.find(L'\\', start);
-    std::wstring part = path.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-    if (part.empty() || part == L"." || part == L".." || part.find(L'/') != std::wstring::npos ||
-        part.find(L':') != std::wstring::npos) {
+    const std::size_t end = rest.find(L'\\');
+    const std::wstring_view part = rest.substr(0, end);
+    if (part.empty() || part == L"." || part == L".." || part.find_first_of(L"/:") != std::wstring_view::npos) {
       return false;
     }
-    components->push_back(std::move(part));
-    if (end == std::wstring::npos) return true;
-    start = end + 1;
+    components->emplace_back(part);
+    if (end == std::wstring_view::npos) return true;
+    rest.remove_prefix(end + 1);
   }
 }
 
-// Makes the folders of `folder` (a plain drive path) that are missing, deepest last, and
-// notes each one made in `made`. False when a folder on the way is a link or no folder.
+// Makes the missing folders between `root` and the file that `components` name, from the top
+// down, noting each one made in `made`. False when a folder on the way is a link or no folder.
 bool MakeFolders(const std::wstring& root, const std::vector<std::wstring>& components, std::vector<std::wstring>* made) {
   std::wstring folder = root;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
