@@ -167,7 +167,8 @@ class ScanThenUndoAll(ScanGroup):
 
 class RestoreRefusals(ScanGroup):
     """After a scan, the restores that must not happen: each is refused with its own result,
-    and the file in the way, the folder behind a link and the changed backup stay as they are."""
+    and the file in the way, the folder behind a link and the changed backup stay as they are.
+    The original volume under another letter then takes its file back."""
 
     OTHER = b"the user's new file"
 
@@ -205,6 +206,14 @@ class RestoreRefusals(ScanGroup):
         run.run("/restore", cls.ids["moved.exe"])
         cls.other_volume = run.report()["results"]
         cls.other_volume_code = run.returncode
+        cls.kept_after_other_volume = (not os.path.exists(e.path("moved.exe")) and
+                                       cls.ids["moved.exe"] in backup_ids(run).values())
+        # The original volume back, under another letter.
+        del run.drives["E"]
+        run.drives["F"] = ("removable", e.root)
+        run.run("/restore", cls.ids["moved.exe"])
+        cls.other_letter = run.report()["results"]
+        cls.other_letter_code = run.returncode
         return run
 
     def test_the_scan_backed_up_all_four(self):
@@ -235,8 +244,14 @@ class RestoreRefusals(ScanGroup):
         self.assertEqual(self.other_volume_code, EXIT_REFUSED)
         self.assertEqual([r["result"] for r in self.other_volume], ["volume-absent"])
         self.assertEqual([n for n in os.listdir(self.g.root) if n != ".windows-serial"], [])
-        self.assertFalse(os.path.exists(self.e.path("moved.exe")))
-        self.assertIn(self.ids["moved.exe"], backup_ids(self.run_).values())
+        self.assertTrue(self.kept_after_other_volume, "the backup stays and nothing is restored")
+
+    def test_the_original_volume_under_another_letter_takes_the_file_back(self):
+        self.assertEqual(self.other_letter_code, 0, self.run_.result.stdout[-2000:])
+        self.assertEqual([(r["result"], r["target"]) for r in self.other_letter], [("restored", "F:\\moved.exe")])
+        with open(self.e.path("moved.exe"), "rb") as source:
+            self.assertEqual(source.read(), test_file_bytes())
+        self.assertNotIn(self.ids["moved.exe"], backup_ids(self.run_).values())
 
 
 if __name__ == "__main__":
