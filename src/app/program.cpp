@@ -28,7 +28,10 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   if (HasStatusSwitch(arguments)) return RunStatusCommand(arguments);
   if (HasUnimmuniseSwitch(arguments)) return RunUnimmuniseCommand(arguments);
 
-  g_state.silent_mode = HasSilentSwitch(arguments);
+  g_state.dry_run = HasDryRunSwitch(arguments);
+  // The dry run's outcome is its list of actions, on the terminal and in the report: the window
+  // has no place for it.
+  g_state.silent_mode = g_state.dry_run || HasSilentSwitch(arguments);
   // The new build ends the old one before the single-instance check, which the old one would
   // otherwise win.
   std::wstring program_path;
@@ -39,6 +42,10 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   AutoRequest request = AutoRequest::kNone;
   ParseScanSwitches(arguments, &request);
   g_state.auto_request = request;
+  if (g_state.dry_run && request == AutoRequest::kNone) {
+    std::fprintf(stderr, "noxwatch: /dryrun previews a scan; name it with /f, /a or /usb\n");
+    return kExitSilentWithoutRequest;
+  }
   if (g_state.silent_mode && request == AutoRequest::kNone) {
     // Without a window and without a request the program would wait, unseen, for ever, and hold
     // the single instance so that no later start could show a window either.
@@ -80,7 +87,8 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   // After the report's path is resolved: the log makes its own folder the current one.
   std::wstring log_folder;
   FindLogFolder(&log_folder);
-  OpenProcessLog(log_folder);
+  // A dry run writes no log line, and opening the log may cut a long one short.
+  if (!g_state.dry_run) OpenProcessLog(log_folder);
 
   const std::string drive_error = sys::DriveConfigurationError();
   if (!drive_error.empty()) {
@@ -91,7 +99,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   sys::SingleInstance instance;
   if (!instance.Claim(g_state.silent_mode)) return 0;
   // Files left for the next start, where nothing ran at boot to delete them.
-  if (sys::ProcessBootListAtProgramStart()) driver::RunBootTimeDeletion();
+  if (!g_state.dry_run && sys::ProcessBootListAtProgramStart()) driver::RunBootTimeDeletion();
 
   HeadlessHost headless;
   WindowHost& host = window != nullptr && !g_state.silent_mode ? *window : headless;

@@ -1,5 +1,5 @@
 // The JSON report for scripts ("/report <file>"): the request's mode, its counters, the drives
-// present and the files removed. Written whole, through a temporary file and a rename, or not
+// present and the files removed; after a dry run also every action it would have taken. Written whole, through a temporary file and a rename, or not
 // at all.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fs/drive_enumerator.h"
+#include "removal/action_plan.h"
 #include "sys/status.h"
 
 namespace nox::app {
@@ -28,7 +29,14 @@ struct ScanReport {
   std::array<std::int32_t, 9> counters{};
   DriveList drives;
   std::vector<ReportRemoval> removals;
+  // A dry run: "dry_run": true and its "actions", in order; neither appears after a real run.
+  bool dry_run = false;
+  std::vector<PlannedAction> actions;
 };
+
+// One planned action as the terminal shows it: the action, the path (and a rename's new one),
+// and why. No line end.
+std::wstring FormatPlannedAction(const PlannedAction& action);
 
 std::string FormatScanReport(const ScanReport& report);
 // Writes the report to `path` (a drive path); the file is replaced whole or left as it was.

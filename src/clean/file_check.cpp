@@ -20,6 +20,8 @@ constexpr std::uint64_t kLargestChecked = 0x2FFFFF;
 }  // namespace
 
 void FileCheck::CheckFile(const std::wstring& path) {
+  // A file a dry run has planned to remove is gone for the rest of the scan, as in a real run.
+  if (context_.plan.ChangedBefore(path)) return;
   std::span<const std::uint8_t> content;
   {
     // The file is closed again before anything may delete it.

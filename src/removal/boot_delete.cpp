@@ -14,26 +14,33 @@
 #include "sys/services.h"
 
 namespace nox {
+namespace {
+
+// What becomes of a removal whose file could not be opened: gone (nothing there, or a folder),
+// left for the next start (held by another process) or refused.
+RemovalOutcome::Result OutcomeOfFailedOpen(const std::wstring& path) {
+  const std::uint32_t error = sys::LastError();
+  if (error == win32_error::kFileNotFound || error == win32_error::kPathNotFound) return RemovalOutcome::kGone;
+  const std::uint32_t attributes = sys::GetAttributes(path);
+  if (attributes == sys::kInvalidAttributes) return RemovalOutcome::kGone;
+  if ((attributes & sys::kAttrDirectory) != 0 && (attributes & sys::kAttrReparsePoint) == 0) return RemovalOutcome::kGone;
+  // Held by another process without sharing: only the next start can remove it. The open
+  // got as far as the file itself, so every folder on the way was opened beneath the root
+  // with no link: the path scheduled is one that stays on its drive.
+  return error == win32_error::kSharingViolation ? RemovalOutcome::kDeferred : RemovalOutcome::kRefused;
+}
+
+}  // namespace
 
 RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, ThreatKind kind) {
   RemovalOutcome outcome;
   sys::CheckedFile file;
   if (Failed(sys::CheckedFile::Open(path, &file))) {
-    const std::uint32_t error = sys::LastError();
-    if (error == win32_error::kFileNotFound || error == win32_error::kPathNotFound) return outcome;
-    const std::uint32_t attributes = sys::GetAttributes(path);
-    if (attributes == sys::kInvalidAttributes) return outcome;
-    if ((attributes & sys::kAttrDirectory) != 0 && (attributes & sys::kAttrReparsePoint) == 0) return outcome;
-    // Held by another process without sharing: only the next start can remove it. The open
-    // got as far as the file itself, so every folder on the way was opened beneath the root
-    // with no link: the path scheduled is one that stays on its drive.
-    if (error == win32_error::kSharingViolation) {
-      outcome.result = RemovalOutcome::kDeferred;
+    outcome.result = OutcomeOfFailedOpen(path);
+    if (outcome.result == RemovalOutcome::kDeferred) {
       sys::ScheduleDeleteAtRestart(path);
       AddToBootDeleteList(path);
-      return outcome;
     }
-    outcome.result = RemovalOutcome::kRefused;
     return outcome;
   }
   const std::uint32_t attributes = file.Attributes();
@@ -51,6 +58,12 @@ RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, Th
   sys::ScheduleDeleteAtRestart(path);
   AddToBootDeleteList(path);
   return outcome;
+}
+
+RemovalOutcome::Result PredictRemoval(const std::wstring& path, bool* present) {
+  sys::CheckedFile file;
+  *present = Succeeded(sys::CheckedFile::Open(path, &file));
+  return *present ? RemovalOutcome::kGone : OutcomeOfFailedOpen(path);
 }
 
 Status AddToBootDeleteList(const std::wstring& path) {

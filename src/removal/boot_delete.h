@@ -32,6 +32,11 @@ struct RemovalOutcome {
 // its deletion now or, when it stays locked, at the next start.
 RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, ThreatKind kind = 0);
 
+// What RemoveNowOrAtReboot would do with `path`, changing nothing: the same open, and a file
+// that opens taken as deleted now (a backup or a deletion that fails is not foreseen).
+// *present tells an opened file from a path that was already gone.
+RemovalOutcome::Result PredictRemoval(const std::wstring& path, bool* present);
+
 // kOk when `path` is in the boot-time deletion list afterwards (added now or already there);
 // kFail when the boot service cannot be installed, the list is full or cannot be written.
 Status AddToBootDeleteList(const std::wstring& path);
