@@ -94,7 +94,8 @@ void CMainDlg::OnInitDialog() {
 ui::PageStates CMainDlg::ReadPageStates() const {
   ui::PageStates states;
   states.usb_read_only = IsUsbReadOnly(g_state.os_class);
-  states.shortcuts_installed = ShortcutInstaller().IsInstalled();
+  // The installer makes its registry key when it is missing; a dry run shows no page to tell.
+  states.shortcuts_installed = !g_state.dry_run && ShortcutInstaller().IsInstalled();
   states.log_has_content = ProcessLog().HasContent();
   return states;
 }

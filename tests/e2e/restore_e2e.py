@@ -5,7 +5,9 @@ and the drive is compared with what it was before the scan; and each refusal (a 
 way, another volume under the same letter, a folder swapped for a link, a backup whose bytes
 were changed) leaves the drive and the backup as they were. And "/status" and "/unimmunise"
 after a quick scan: the immunisation the scan made is reported and undone, so that the root
-takes an autorun.inf file again, while a foreign folder of that name stays.
+takes an autorun.inf file again, while a foreign folder of that name stays. And "/dryrun": a
+dry run over an infected drive changes nothing (the drives, the registry store, the program's
+folder) and lists the very actions that the real run after it then takes.
 
 Usage: restore_e2e.py PROGRAM native|wine [--xml REPORT.xml] [unittest arguments...]
 """
@@ -18,9 +20,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive_fixtures  # noqa: E402
 from drive_fixtures import (  # noqa: E402
-    DOSATTRIB, HIDDEN, KIND_CRC, SYSTEM, Drive, ProgramRun, ScanGroup, dos_attributes, status_text, test_file_bytes)
+    DOSATTRIB, HIDDEN, IMMUNISATION_MARKER, KIND_COMPANION, KIND_CRC, SYSTEM, Drive, ProgramRun, ScanGroup,
+    dos_attributes, fold, is_hidden, pe_image, seed_registry_store, status_text, test_file_bytes)
 
 RESTORED = "\u6062\u590d\u6210\u529f"  # the log's "restored" status text
+AI_BOY_FOLDER = "x.exe" + " " * 94 + "AI_Boy"  # a folder dressed as the worm's program
 EXIT_REFUSED = 6
 ARCHIVE = 0x20
 FIXTURE_TIME = 1_500_000_000  # the removed files' modification time, in seconds since 1970
@@ -252,6 +256,126 @@ class RestoreRefusals(ScanGroup):
         with open(self.e.path("moved.exe"), "rb") as source:
             self.assertEqual(source.read(), test_file_bytes())
         self.assertNotIn(self.ids["moved.exe"], backup_ids(self.run_).values())
+
+
+class DryRunThenRealRun(ScanGroup):
+    """"/dryrun /f" over an infected removable E: and a fixed D: whose hidden folder has a
+    companion program, then the real quick scan (/s /f) of the same drives: the dry run leaves
+    the drives, the registry store and the program's folder as they were, and its actions are
+    what the real run then does, in the same order, under the names the real run gives (the
+    disguised folder's content under the folder's new name)."""
+
+    COMPANION = pe_image(((".data", b"companion" * 300),))
+
+    @classmethod
+    def build(cls, work):
+        e = Drive(os.path.join(work, "e"))
+        e.file("autorun.inf", b"[AutoRun]\r\nopen=worm.exe\r\n", HIDDEN | SYSTEM)
+        e.file("worm.exe", test_file_bytes(), HIDDEN)
+        e.file("report.doc", attributes=HIDDEN)
+        e.folder(AI_BOY_FOLDER, HIDDEN | SYSTEM)
+        e.file(AI_BOY_FOLDER + "/inside.txt")
+        e.file(AI_BOY_FOLDER + "/usp10.dll", cls.COMPANION)
+        e.file(AI_BOY_FOLDER + "/deeper/copy.exe", test_file_bytes())
+        e.file("Music/usp10.dll", cls.COMPANION)
+        d = Drive(os.path.join(work, "d"))
+        d.folder("Docs", HIDDEN)
+        d.file("Docs.exe", cls.COMPANION)
+        cls.e, cls.d = e, d
+        run = ProgramRun(work, {"E": ("removable", e.root), "D": ("fixed", d.root)})
+        if drive_fixtures.MODE == "native":
+            seed_registry_store(run.registry, 0)  # an installed system's store, with values of its own
+        cls.before = {drive: tree_hash(drive.root) for drive in (e, d)}
+        cls.store_before = file_bytes(run.registry)
+        cls.program_before = sorted(os.listdir(run.folder))
+        cls.without_request = run.run("/dryrun").result
+        cls.dry_code = run.run("/dryrun", "/f").returncode
+        cls.dry = run.report()
+        cls.dry_output = run.result.stdout
+        cls.after_dry = {drive: tree_hash(drive.root) for drive in (e, d)}
+        cls.store_after = file_bytes(run.registry)
+        cls.program_after = sorted(name for name in os.listdir(run.folder) if name != "r.json")
+        # The renamed folder has its new name only after the real run.
+        cls.hidden_before = {path: is_hidden(path) for path in cls.planned_host_paths(run, "unhide")
+                             if os.path.exists(path)}
+        run.run("/s", "/f")
+        cls.real = run.report()
+        return run
+
+    @classmethod
+    def planned_host_paths(cls, run, action):
+        """The host paths of the dry run's actions of one type that lie on a mapped drive."""
+        paths = [run.host_path(a["path"]) for a in cls.dry["actions"] if a["action"] == action]
+        return [path for path in paths if path is not None]
+
+    def actions(self, action):
+        return [a for a in self.dry["actions"] if a["action"] == action]
+
+    def test_a_dry_run_needs_a_scan_to_preview(self):
+        self.assertEqual(self.without_request.returncode, 5)
+        self.assertIn("/dryrun previews a scan", self.without_request.stderr)
+
+    def test_the_dry_run_changes_nothing(self):
+        self.assertEqual(self.dry_code, 0, self.run_.result.stderr[-2000:])
+        self.assertEqual(self.after_dry, self.before)
+        self.assertEqual(self.store_after, self.store_before, "the registry store")
+        self.assertEqual(self.program_after, self.program_before, "no log, backup or driver file")
+        self.assertEqual(self.dry["removals"], [])
+
+    def test_it_lists_every_kind_of_change_the_real_run_makes(self):
+        self.assertTrue(self.dry["dry_run"])
+        self.assertEqual({a["action"] for a in self.dry["actions"]}, {"delete", "unhide", "rename", "immunise"})
+        self.assertIn("Dry run: nothing was changed", self.dry_output)
+        for action in self.dry["actions"]:
+            with self.subTest(action=action):
+                self.assertIn(action["path"], self.dry_output)
+                self.assertTrue(action["reason"])
+
+    def test_its_deletions_are_the_real_runs_in_order(self):
+        deleted = [(fold(a["path"]), a["kind"]) for a in self.actions("delete")]
+        removed = [(fold(r["path"]), r["kind"]) for r in self.real["removals"] if r["status"] == "deleted"]
+        self.assertEqual(deleted, removed)
+        self.assertIn((fold("E:\\x\\deeper\\copy.exe"), KIND_CRC), deleted, "named as after the rename")
+        self.assertIn((fold("D:\\Docs.exe"), KIND_COMPANION), deleted)
+
+    def test_its_counters_are_the_real_runs(self):
+        dry, real = dict(self.dry["counters"]), dict(self.real["counters"])
+        # The real run also reads the boot driver's file it writes beside the program, once in
+        # the sweep of the program's drive and once beside the running program; a dry run
+        # writes no such file.
+        self.assertIn(real.pop("scanned") - dry.pop("scanned"), (0, 2))
+        self.assertEqual(dry, real)
+
+    def test_its_rename_is_the_real_runs(self):
+        renames = [(a["path"], a["target"]) for a in self.actions("rename")]
+        self.assertEqual(renames, [("E:\\" + AI_BOY_FOLDER, "E:\\x")])
+        self.assertFalse(os.path.exists(self.e.path(AI_BOY_FOLDER)))
+        self.assertTrue(os.path.exists(self.e.path("x/inside.txt")))
+
+    def test_its_immunisations_and_unhides_are_the_real_runs(self):
+        immunised = self.planned_host_paths(self.run_, "immunise")
+        self.assertIn(self.e.path("autorun.inf"), immunised)
+        self.assertEqual(len(self.actions("immunise")), self.real["counters"]["immunised"])
+        for path in immunised:
+            with self.subTest(path=path):
+                self.assertTrue(os.path.isdir(os.path.join(path, IMMUNISATION_MARKER)))
+        unhidden = self.planned_host_paths(self.run_, "unhide")
+        self.assertEqual(len(self.actions("unhide")), self.real["counters"]["repaired"])
+        for path in unhidden:
+            with self.subTest(path=path):
+                self.assertFalse(is_hidden(path))
+        self.assertIn(self.d.path("Docs"), unhidden)
+        self.assertIn(self.e.path("x"), unhidden, "named as after the rename")
+        self.assertEqual(set(self.hidden_before), set(unhidden) - {self.e.path("x")})
+        self.assertTrue(all(self.hidden_before.values()), "hidden until the real run")
+
+
+def file_bytes(path):
+    """The content of a file, None when there is none."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as source:
+        return source.read()
 
 
 if __name__ == "__main__":
