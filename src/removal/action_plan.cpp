@@ -81,11 +81,13 @@ bool ActionPlan::ListsLocked(const std::vector<std::wstring>& paths, const std::
 }
 
 void ActionPlan::AddRename(const std::wstring& present, const std::wstring& planned) {
+  if (!dry_run_) return;
   std::lock_guard lock(mutex_);
   renames_.emplace_back(PlainFormOf(present), PlainFormOf(planned));
 }
 
 std::wstring ActionPlan::PlannedPath(const std::wstring& path) const {
+  if (!dry_run_) return path;
   std::lock_guard lock(mutex_);
   return PlannedPathLocked(path);
 }
