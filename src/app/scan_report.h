@@ -1,6 +1,6 @@
 // The JSON report for scripts ("/report <file>"): the request's mode, its counters, the drives
-// present and the files removed; after a dry run also every action it would have taken. Written whole, through a temporary file and a rename, or not
-// at all.
+// present and the files removed; after a dry run also every action it would have taken. Written
+// whole, through a temporary file and a rename, or not at all.
 #pragma once
 
 #include <array>

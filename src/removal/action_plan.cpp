@@ -77,7 +77,8 @@ bool ActionPlan::WasUnhidden(const std::wstring& path) const {
 bool ActionPlan::ListsLocked(const std::vector<std::wstring>& paths, const std::wstring& path) const {
   const std::wstring planned = PlannedPathLocked(path);
   const std::wstring_view plain = PlainFormOf(planned);
-  return std::any_of(paths.begin(), paths.end(), [&](const std::wstring& listed) { return EqualsNoCase(listed, plain); });
+  return std::any_of(paths.begin(), paths.end(),
+                     [&](const std::wstring& listed) { return EqualsNoCase(listed, plain); });
 }
 
 void ActionPlan::AddRename(const std::wstring& present, const std::wstring& planned) {

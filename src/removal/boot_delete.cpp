@@ -23,7 +23,8 @@ RemovalOutcome::Result OutcomeOfFailedOpen(const std::wstring& path) {
   if (error == win32_error::kFileNotFound || error == win32_error::kPathNotFound) return RemovalOutcome::kGone;
   const std::uint32_t attributes = sys::GetAttributes(path);
   if (attributes == sys::kInvalidAttributes) return RemovalOutcome::kGone;
-  if ((attributes & sys::kAttrDirectory) != 0 && (attributes & sys::kAttrReparsePoint) == 0) return RemovalOutcome::kGone;
+  const bool folder = (attributes & sys::kAttrDirectory) != 0 && (attributes & sys::kAttrReparsePoint) == 0;
+  if (folder) return RemovalOutcome::kGone;
   // Held by another process without sharing: only the next start can remove it. The open
   // got as far as the file itself, so every folder on the way was opened beneath the root
   // with no link: the path scheduled is one that stays on its drive.

@@ -88,9 +88,8 @@ Status ThreatRemoval::RemoveTree(const std::wstring& path, ThreatKind kind) {
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
     for (const std::wstring& folder : folders) {
-      if (!IsDriveRoot(folder) && !plan_.Intercept(PlannedActionType::kDelete, folder, kind, "folder of a removed tree")) {
-        RemoveListedFolder(folder);
-      }
+      if (IsDriveRoot(folder) || plan_.Intercept(PlannedActionType::kDelete, folder, kind, "emptied folder")) continue;
+      RemoveListedFolder(folder);
     }
   }
   return result;

@@ -74,7 +74,9 @@ Status SystemRepair::RepairMachineNamedWorm() {
   const std::wstring n1_exe = names.n1 + L".exe";
   const std::wstring xp_exe = L"xp-" + names.n4 + L".exe";
   const std::wstring n5_exe = names.n5 + L".exe";
-  for (const std::wstring* image : {&n1_exe, &xp_exe, &n5_exe}) EndThreatProcess(context_.plan, *image, kKindSystemRepair);
+  for (const std::wstring* image : {&n1_exe, &xp_exe, &n5_exe}) {
+    EndThreatProcess(context_.plan, *image, kKindSystemRepair);
+  }
 
   // Without a Windows folder (Linux with no installation named) there is nothing of the
   // system's to repair, and paths built from an empty folder would land somewhere else.
