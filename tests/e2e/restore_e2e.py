@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive_fixtures  # noqa: E402
 from drive_fixtures import (  # noqa: E402
     DOSATTRIB, HIDDEN, IMMUNISATION_MARKER, KIND_COMPANION, KIND_CRC, SYSTEM, Drive, ProgramRun, ScanGroup,
-    dos_attributes, fold, is_hidden, pe_image, seed_registry_store, status_text, test_file_bytes)
+    dos_attributes, fold, host_names, is_hidden, pe_image, seed_registry_store, status_text, test_file_bytes)
 
 RESTORED = "\u6062\u590d\u6210\u529f"  # the log's "restored" status text
 AI_BOY_FOLDER = "x.exe" + " " * 94 + "AI_Boy"  # a folder dressed as the worm's program
@@ -318,7 +318,9 @@ class DryRunThenRealRun(ScanGroup):
     def test_the_dry_run_changes_nothing(self):
         self.assertEqual(self.dry_code, 0, self.run_.result.stderr[-2000:])
         self.assertEqual(self.after_dry, self.before)
-        self.assertEqual(self.store_after, self.store_before, "the registry store")
+        if drive_fixtures.MODE == "native":
+            # Under Wine each run has a fresh prefix, and with it a registry of its own.
+            self.assertEqual(self.store_after, self.store_before, "the registry store")
         self.assertEqual(self.program_after, self.program_before, "no log, backup or driver file")
         self.assertEqual(self.dry["removals"], [])
 
@@ -358,7 +360,7 @@ class DryRunThenRealRun(ScanGroup):
         self.assertEqual(len(self.actions("immunise")), self.real["counters"]["immunised"])
         for path in immunised:
             with self.subTest(path=path):
-                self.assertTrue(os.path.isdir(os.path.join(path, IMMUNISATION_MARKER)))
+                self.assertIn(IMMUNISATION_MARKER, host_names(path))
         unhidden = self.planned_host_paths(self.run_, "unhide")
         self.assertEqual(len(self.actions("unhide")), self.real["counters"]["repaired"])
         for path in unhidden:
