@@ -23,6 +23,11 @@ namespace nox::app {
 
 int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, WindowOpener open_window) {
   sys::UseUserCodePage();
+  // A preview of a scan only: a command that changes files must not run in its place.
+  if (HasDryRunSwitch(arguments) && (HasRestoreSwitch(arguments) || HasUnimmuniseSwitch(arguments))) {
+    std::fprintf(stderr, "noxwatch: /dryrun previews a scan only; /restore and /unimmunise have no dry run\n");
+    return kExitRestoreUsage;
+  }
   // Commands on the backups and drives: no window, no scan.
   if (HasRestoreSwitch(arguments)) return RunRestoreCommand(arguments);
   if (HasStatusSwitch(arguments)) return RunStatusCommand(arguments);

@@ -26,6 +26,7 @@ from drive_fixtures import (  # noqa: E402
 RESTORED = "\u6062\u590d\u6210\u529f"  # the log's "restored" status text
 AI_BOY_FOLDER = "x.exe" + " " * 94 + "AI_Boy"  # a folder dressed as the worm's program
 EXIT_REFUSED = 6
+EXIT_USAGE = 7
 ARCHIVE = 0x20
 FIXTURE_TIME = 1_500_000_000  # the removed files' modification time, in seconds since 1970
 FILETIME_EPOCH = 11_644_473_600  # seconds from 1601, where Windows file times start, to 1970
@@ -289,6 +290,7 @@ class DryRunThenRealRun(ScanGroup):
         cls.store_before = file_bytes(run.registry)
         cls.program_before = sorted(os.listdir(run.folder))
         cls.without_request = run.run("/dryrun").result
+        cls.with_command = run.run("/unimmunise", "E:", "/dryrun").result
         cls.dry_code = run.run("/dryrun", "/f").returncode
         cls.dry = run.report()
         cls.dry_output = run.result.stdout
@@ -314,6 +316,9 @@ class DryRunThenRealRun(ScanGroup):
     def test_a_dry_run_needs_a_scan_to_preview(self):
         self.assertEqual(self.without_request.returncode, 5)
         self.assertIn("/dryrun previews a scan", self.without_request.stderr)
+        # Nor does it stand for a command that changes files (the drives are compared below).
+        self.assertEqual(self.with_command.returncode, EXIT_USAGE)
+        self.assertIn("/unimmunise have no dry run", self.with_command.stderr)
 
     def test_the_dry_run_changes_nothing(self):
         self.assertEqual(self.dry_code, 0, self.run_.result.stderr[-2000:])
