@@ -90,6 +90,7 @@ void CMainDlg::OnInitDialog() {
     startup_.StartStartupThread();
     if (RegisterInstall(ProgramPath())) g_state.first_run_notice.Raise();
   }
+  controller_.SetDryRun(g_state.dry_run);
   // A controller that cannot start has told the user why; the window stays for the log and exit.
   static_cast<void>(controller_.Init(this));
   host_.StartTimer(kRefreshTimerId, kRefreshIntervalMs);
@@ -98,7 +99,8 @@ void CMainDlg::OnInitDialog() {
 ui::PageStates CMainDlg::ReadPageStates() const {
   ui::PageStates states;
   states.usb_read_only = IsUsbReadOnly(g_state.os_class);
-  states.shortcuts_installed = ShortcutInstaller().IsInstalled();
+  // The installer makes its registry key when it is missing; a dry run shows no page to tell.
+  states.shortcuts_installed = !g_state.dry_run && ShortcutInstaller().IsInstalled();
   states.log_has_content = ProcessLog().HasContent();
   return states;
 }
@@ -159,6 +161,7 @@ void CMainDlg::OnScanDone() {
   static_cast<void>(controller_.GetCounters(&c));
   progress_.End();
   ui::NotifyScanResult(host_, c);
+  if (g_state.dry_run) PrintPlannedActions(c);
   if (!report_path_.empty()) WriteReport(c);
   if (g_state.silent_mode) {
     OnClose();
@@ -178,14 +181,27 @@ void CMainDlg::WriteReport(const ScanCounters& counters) {
     report.removals.push_back(
         {removal.path, removal.kind, removal.deferred, removal.md5, removal.crc32, removal.kept, removal.backup});
   }
+  report.dry_run = g_state.dry_run;
+  if (report.dry_run) report.actions = controller_.GetPlannedActions();
   if (Failed(WriteScanReport(report, report_path_))) {
     std::fprintf(stderr, "noxwatch: cannot write the report %ls\n", report_path_.c_str());
   }
 }
 
+void CMainDlg::PrintPlannedActions(const ScanCounters& counters) {
+  const std::vector<PlannedAction> actions = controller_.GetPlannedActions();
+  std::printf("Dry run: nothing was changed. A real run would take these %u actions:\n",
+              static_cast<unsigned>(actions.size()));
+  for (const PlannedAction& action : actions) std::printf("  %ls\n", FormatPlannedAction(action).c_str());
+  std::printf("and count: scanned %d, found %d, immunised %d, repaired %d, deleted %d, deferred %d\n",
+              counters[kCounterScanned], counters[kCounterFound], counters[kCounterImmunised],
+              counters[kCounterRepaired], counters[kCounterDeleted], counters[kCounterDeferred]);
+}
+
 void CMainDlg::OnClose() {
   host_.Hide();
-  const std::wstring folder = ProgramFolder();
+  // A dry run leaves the program's folder as it found it too.
+  const std::wstring folder = g_state.dry_run ? std::wstring() : ProgramFolder();
   if (!folder.empty()) {
     const std::wstring log = JoinPath(folder, kLogFileName);
     if (sys::PathExists(log) && !IsNonEmptyFile(log) && Failed(sys::RemoveFile(log))) {

@@ -55,6 +55,8 @@ class CMainDlg final : public RequestDoneSink, public ui::CDHtmlEventCallback, p
   void SetShortcuts(std::int32_t value) override;
   void OpenLogViewer() override;
   void WriteReport(const ScanCounters& counters);
+  // A dry run's actions and counters on the terminal.
+  void PrintPlannedActions(const ScanCounters& counters);
 
   DialogHost& host_;
   sys::SingleInstance& instance_;

@@ -16,6 +16,8 @@ inline constexpr wchar_t kProgramBuild[] = L"" NOX_PROGRAM_BUILD;
 
 struct ProcessState {
   std::atomic<bool> silent_mode{false};
+  // "/dryrun": every request plans its actions and changes nothing.
+  std::atomic<bool> dry_run{false};
   std::atomic<AutoRequest> auto_request{AutoRequest::kNone};
   std::atomic<int> os_class{0};
   std::atomic<std::int32_t> update_state{0};

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "app/drive_status_command.h"
 #include "app/headless_host.h"
 #include "app/main_dialog.h"
 #include "app/process_state.h"
+#include "app/restore_command.h"
 #include "app/switches.h"
 #include "app/watch_station.h"
 #include "clean/read_ahead_pool.h"
@@ -23,7 +25,17 @@ namespace nox::app {
 
 int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, WindowOpener open_window) {
   sys::UseUserCodePage();
+  // A preview of a scan only: a command that changes files must not run in its place.
+  if (HasDryRunSwitch(arguments) && (HasRestoreSwitch(arguments) || HasUnimmuniseSwitch(arguments))) {
+    std::fprintf(stderr, "noxwatch: /dryrun previews a scan only; /restore and /unimmunise have no dry run\n");
+    return kExitRestoreUsage;
+  }
+  // Commands on the backups and drives: no window, no scan.
+  if (HasRestoreSwitch(arguments)) return RunRestoreCommand(arguments);
+  if (HasStatusSwitch(arguments)) return RunStatusCommand(arguments);
+  if (HasUnimmuniseSwitch(arguments)) return RunUnimmuniseCommand(arguments);
 
+  g_state.dry_run = HasDryRunSwitch(arguments);
   // The watching program runs without a window, and takes the requests to stop before any
   // thread of its own starts.
   const bool watch = HasWatchSwitch(arguments);
@@ -35,7 +47,9 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
       return kExitWatchUnavailable;
     }
   }
-  g_state.silent_mode = watch || HasSilentSwitch(arguments);
+  // The dry run's outcome is its list of actions, on the terminal and in the report: the window
+  // has no place for it.
+  g_state.silent_mode = watch || g_state.dry_run || HasSilentSwitch(arguments);
   // The new build ends the old one before the single-instance check, which the old one would
   // otherwise win.
   std::wstring program_path;
@@ -46,6 +60,10 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   AutoRequest request = AutoRequest::kNone;
   ParseScanSwitches(arguments, &request);
   g_state.auto_request = request;
+  if (g_state.dry_run && request == AutoRequest::kNone) {
+    std::fprintf(stderr, "noxwatch: /dryrun previews a scan; name it with /f, /a or /usb\n");
+    return kExitSilentWithoutRequest;
+  }
   if (g_state.silent_mode && request == AutoRequest::kNone && !watch) {
     // Without a window and without a request the program would wait, unseen, for ever, and hold
     // the single instance so that no later start could show a window either.
@@ -96,7 +114,8 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   // After the report's path is resolved: the log makes its own folder the current one.
   std::wstring log_folder;
   FindLogFolder(&log_folder);
-  OpenProcessLog(log_folder);
+  // A dry run writes no log line, and opening the log may cut a long one short.
+  if (!g_state.dry_run) OpenProcessLog(log_folder);
 
   const std::string drive_error = sys::DriveConfigurationError();
   if (!drive_error.empty()) {
@@ -107,7 +126,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   sys::SingleInstance instance;
   if (!instance.Claim(g_state.silent_mode)) return 0;
   // Files left for the next start, where nothing ran at boot to delete them.
-  if (sys::ProcessBootListAtProgramStart()) driver::RunBootTimeDeletion();
+  if (!g_state.dry_run && sys::ProcessBootListAtProgramStart()) driver::RunBootTimeDeletion();
   if (station) return station->Run();
 
   HeadlessHost headless;

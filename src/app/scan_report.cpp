@@ -4,6 +4,27 @@
 #include "log/json_text.h"
 
 namespace nox::app {
+namespace {
+
+void AppendPlannedActions(std::string& out, const std::vector<PlannedAction>& actions) {
+  out += ", \"dry_run\": true, \"actions\": [";
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const PlannedAction& a = actions[i];
+    if (i) out += ", ";
+    out += std::string("{\"action\": \"") + PlannedActionName(a.type) + "\", \"path\": ";
+    AppendJsonString(out, a.path);
+    if (!a.target.empty()) {
+      out += ", \"target\": ";
+      AppendJsonString(out, a.target);
+    }
+    out += ", \"kind\": " + (a.kind ? std::to_string(*a.kind) : std::string("null")) + ", \"reason\": ";
+    AppendJsonString(out, std::wstring(a.reason.begin(), a.reason.end()));
+    out += "}";
+  }
+  out += "]";
+}
+
+}  // namespace
 
 std::string FormatScanReport(const ScanReport& report) {
   static constexpr const char* kCounterNames[] = {"scanned", "found", "immunised", "repaired", "heuristic", "deleted", "deferred"};
@@ -48,8 +69,20 @@ std::string FormatScanReport(const ScanReport& report) {
     AppendJsonString(out, report.volume->serial);
     out += report.volume->interrupted ? ", \"interrupted\": true}" : ", \"interrupted\": false}";
   }
+  if (report.dry_run) AppendPlannedActions(out, report.actions);
   out += "}\n";
   return out;
+}
+
+std::wstring FormatPlannedAction(const PlannedAction& action) {
+  const std::string name = PlannedActionName(action.type);
+  std::wstring line(name.begin(), name.end());
+  line.resize(12, L' ');
+  line += action.path;
+  if (!action.target.empty()) line += L" -> " + action.target;
+  line += L"  (" + std::wstring(action.reason.begin(), action.reason.end());
+  if (action.kind) line += L", kind " + std::to_wstring(*action.kind);
+  return line + L")";
 }
 
 Status WriteScanReport(const ScanReport& report, const std::wstring& path) {

@@ -1,6 +1,6 @@
 // The JSON report for scripts ("/report <file>"): the request's mode, its counters, the drives
-// present and the files removed. Written whole, through a temporary file and a rename, or not
-// at all.
+// present and the files removed; after a dry run also every action it would have taken. Written
+// whole, through a temporary file and a rename, or not at all.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fs/drive_enumerator.h"
+#include "removal/action_plan.h"
 #include "sys/status.h"
 
 namespace nox::app {
@@ -38,7 +39,14 @@ struct ScanReport {
   DriveList drives;
   std::vector<ReportRemoval> removals;
   std::optional<ReportVolume> volume;  // named in the report only when given
+  // A dry run: "dry_run": true and its "actions", in order; neither appears after a real run.
+  bool dry_run = false;
+  std::vector<PlannedAction> actions;
 };
+
+// One planned action as the terminal shows it: the action, the path (and a rename's new one),
+// and why. No line end.
+std::wstring FormatPlannedAction(const PlannedAction& action);
 
 std::string FormatScanReport(const ScanReport& report);
 // Writes the report to `path` (a drive path); the file is replaced whole or left as it was.

@@ -32,6 +32,12 @@ bool HasWatchSwitch(const std::vector<std::wstring>& arguments) {
   return watch;
 }
 
+bool HasDryRunSwitch(const std::vector<std::wstring>& arguments) {
+  bool dry_run = false;
+  ForEachSwitch(arguments, [&](const std::wstring& a) { return dry_run = (a == L"/dryrun"); });
+  return dry_run;
+}
+
 int ParseScanSwitches(const std::vector<std::wstring>& arguments, AutoRequest* request) {
   AutoRequest found = AutoRequest::kNone;
   ForEachSwitch(arguments, [&](const std::wstring& a) {

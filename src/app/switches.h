@@ -17,6 +17,10 @@ bool HasSilentSwitch(const std::vector<std::wstring>& arguments);
 // drive that arrives, without a window, until stopped.
 bool HasWatchSwitch(const std::vector<std::wstring>& arguments);
 
+// True when any argument after the program's name is exactly "/dryrun": the request named with
+// it runs without the window and changes nothing, and its report lists what it would have done.
+bool HasDryRunSwitch(const std::vector<std::wstring>& arguments);
+
 // The first of "/f", "/usb", "/a" sets *request; returns 1 when one did, else 0.
 int ParseScanSwitches(const std::vector<std::wstring>& arguments, AutoRequest* request);
 

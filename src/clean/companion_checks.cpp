@@ -41,10 +41,12 @@ bool IsProtected(const std::wstring& path) {
   return false;
 }
 
-// Absent, or a link or junction, which the folder checks never follow nor remove.
-bool AbsentOrLink(const std::wstring& path) {
+// Absent (or removed earlier in a dry run), or a link or junction, which the folder checks
+// never follow nor remove.
+bool AbsentOrLink(const ScanContext& context, const std::wstring& path) {
   const std::uint32_t attributes = sys::GetAttributes(path);
-  return attributes == sys::kInvalidAttributes || (attributes & sys::kAttrReparsePoint) != 0;
+  return attributes == sys::kInvalidAttributes || (attributes & sys::kAttrReparsePoint) != 0 ||
+         !context.plan.WouldExist(path);
 }
 
 // The bytes as text, one character per byte, so that the search never reads past them.
@@ -56,7 +58,7 @@ bool HoldsRecycleBinIcon(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 Status RemoveCompanionExecutable(ScanContext& context, const std::wstring& path) {
-  if (IsProtected(path) || AbsentOrLink(path)) return kAbsentOrProtected;
+  if (IsProtected(path) || AbsentOrLink(context, path)) return kAbsentOrProtected;
   if (!IsPeImage(path)) return kFail;
   // Removed or kept for want of a backup, the companion counts as found either way.
   static_cast<void>(context.removal.Remove({path, kKindCompanion, Occasion::kFound}));
@@ -67,13 +69,16 @@ Status UnhideAfterCompanion(ScanContext& context, const std::wstring& folder, st
   if (drive_type != sys::kDriveFixed) return kFail;
   const std::uint32_t attributes = sys::GetAttributes(folder);
   if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrHidden) == 0) return kOk;
+  if (context.plan.WasUnhidden(folder)) return kOk;
   ++context.tally.repaired;
-  static_cast<void>(sys::SetAttributes(folder, sys::kAttrNormal));
+  if (!context.plan.Intercept(PlannedActionType::kUnhide, folder, std::nullopt, "hidden by a worm")) {
+    static_cast<void>(sys::SetAttributes(folder, sys::kAttrNormal));
+  }
   return kFail;
 }
 
 Status CheckDesktopIni(ScanContext& context, const std::wstring& path) {
-  if (AbsentOrLink(path)) return kAbsentOrProtected;
+  if (AbsentOrLink(context, path)) return kAbsentOrProtected;
   std::vector<std::uint8_t> content;
   {
     // Closed again before the file may be deleted.

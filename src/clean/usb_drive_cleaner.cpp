@@ -46,6 +46,21 @@ bool NamesDocument(const std::wstring& lower_path) {
 // without files has not even dot entries.
 bool NothingListed(Status opened) { return opened == StatusFromWin32(win32_error::kFileNotFound); }
 
+// A dry run's rename of a disguised folder. A free name: the folder stays where it is and is
+// checked and walked there, while the plan names it and everything below it as a real run
+// would. A taken name: the walk goes on with it, as a real run's does.
+Status PlanUndisguise(ActionPlan& plan, std::wstring* folder, const std::wstring& undisguised) {
+  if (!sys::PathExists(ReachablePath(undisguised))) {
+    plan.Intercept(PlannedActionType::kRename, *folder, std::nullopt, "disguised folder name", undisguised);
+    plan.AddRename(*folder, undisguised);
+    return kOk;
+  }
+  plan.Intercept(PlannedActionType::kRename, *folder, std::nullopt, "disguised folder name",
+                 undisguised + L"_" + std::to_wstring(sys::TickCount()));
+  *folder = undisguised;
+  return kFail;
+}
+
 }  // namespace
 
 Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
@@ -66,7 +81,11 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       if (!IsLink(sys::GetAttributes(autorun))) {
         // Deleted or not, what stands there decides the immunisation.
         if (sys::PathExists(autorun)) static_cast<void>(context_.removal.Remove({autorun, kKindAutorun, Occasion::kNamed}));
-        if (!sys::PathExists(autorun) && Succeeded(ImmunisePath(autorun))) ++context_.tally.immunised;
+        if (!context_.plan.WouldExist(autorun) &&
+            (context_.plan.Intercept(PlannedActionType::kImmunise, autorun, std::nullopt, "free autorun.inf") ||
+             Succeeded(ImmunisePath(autorun)))) {
+          ++context_.tally.immunised;
+        }
       }
     }
     sys::FindData entry;
@@ -132,12 +151,16 @@ Status UsbDriveCleaner::WalkFolderAt(const Walk& walk, const std::wstring& folde
     // The name as listed: a twin that differs only in case, or a name the plain form cannot
     // reach, is still this very entry.
     std::wstring path = folder + entry.name;
-    const bool hidden = HasAttribute(entry.attributes, sys::kAttrHidden);
+    // What a dry run has planned to remove, a real run would not list.
+    if (context_.plan.ChangedBefore(path)) continue;
+    const bool hidden = HasAttribute(entry.attributes, sys::kAttrHidden) && !context_.plan.WasUnhidden(path);
     const bool is_folder = HasAttribute(entry.attributes, sys::kAttrDirectory);
     if (drive_type == sys::kDriveRemovable && hidden &&
         (is_folder ? !IsImmunisedFolder(path) : NamesDocument(LowerCase(path)))) {
       ++context_.tally.repaired;
-      static_cast<void>(sys::SetAttributes(ReachablePath(path), sys::kAttrNormal));
+      if (!context_.plan.Intercept(PlannedActionType::kUnhide, path, std::nullopt, "hidden by a worm")) {
+        static_cast<void>(sys::SetAttributes(ReachablePath(path), sys::kAttrNormal));
+      }
     }
     if (!is_folder) {
       if (level != 1) CheckListedFile(ReachablePath(path), ticket, walk.pool);
@@ -168,10 +191,12 @@ void UsbDriveCleaner::CheckListedFile(const std::wstring& path, std::optional<Re
 
 Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type) {
   static_cast<void>(UndisguiseFolder(folder));
+  // A dry run leaves the folder under its present name; the companions carry the new one.
+  const std::wstring named = context_.plan.PlannedPath(*folder);
   const std::wstring candidates[] = {
-      *folder + L".exe",
-      *folder + L".scr",
-      *folder + std::wstring(kDisguiseSpaces, L' ') + L"AI_Boy.exe",
+      named + L".exe",
+      named + L".scr",
+      named + std::wstring(kDisguiseSpaces, L' ') + L"AI_Boy.exe",
   };
   Status result = kFail;
   for (const std::wstring& candidate : candidates) {
@@ -186,6 +211,11 @@ Status UsbDriveCleaner::UndisguiseFolder(std::wstring* folder) {
   const std::size_t at = FindNoCase(std::wstring_view(*folder).substr(name_at), kFolderDisguise);
   if (at == std::wstring::npos || at == 0) return kFail;
   const std::wstring undisguised = folder->substr(0, name_at + at);
+  if (context_.plan.dry_run()) {
+    // Met again (the root sweep, then the walk): a real run would list it by its new name.
+    if (FileNamePart(context_.plan.PlannedPath(*folder)) != FileNamePart(*folder)) return kFail;
+    return PlanUndisguise(context_.plan, folder, undisguised);
+  }
   const std::wstring from = ReachablePath(*folder);
   if (Succeeded(sys::MoveFileTo(from, ReachablePath(undisguised), false))) {
     *folder = undisguised;

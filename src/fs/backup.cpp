@@ -1,13 +1,18 @@
 // The backup folders and the copies made into them before a deletion.
 #include "fs/backup.h"
 
+#include <cstdio>
+
+#include "detect/file_digest.h"
+#include "fs/backup_record.h"
 #include "fs/whole_file.h"
-#include "log/json_text.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/last_error.h"
 #include "sys/path_rules.h"
+#include "sys/program_build.h"
 #include "sys/system_paths.h"
+#include "sys/volumes.h"
 
 namespace nox {
 namespace {
@@ -47,6 +52,50 @@ std::wstring CopyInto(sys::CheckedFile& file, const std::wstring& folder, const 
   return {};
 }
 
+// The build text the program's own file carries; empty for a file that carries none.
+const std::wstring& ProgramBuild() {
+  static const std::wstring build = [] {
+    std::wstring program, text;
+    if (Failed(sys::GetProgramPath(&program)) || Failed(sys::ReadProgramBuild(program, &text))) return std::wstring();
+    return text;
+  }();
+  return build;
+}
+
+// The record of the backup at `backup` (verbatim or plain) of the original at `path`.
+BackupRecord RecordOf(const sys::CheckedFile& file, const std::wstring& backup, const std::wstring& path,
+                      const BackupOrigin& origin) {
+  BackupRecord record;
+  record.path = std::wstring(PlainFormOf(path));
+  // A volume that cannot be asked keeps serial 0, which no restore finds: the file can still
+  // be put into another folder.
+  if (const wchar_t letter = DriveLetterOf(path); letter != 0) {
+    sys::VolumeIdentity volume;
+    if (Succeeded(sys::GetVolumeIdentity(std::wstring{letter, L':', L'\\'}, &volume))) {
+      record.serial = volume.serial;
+      record.label = volume.label;
+    }
+  }
+  record.attributes = origin.attributes;
+  // Facts the record can do without stay 0.
+  if (Failed(file.ModifiedTime(&record.modified))) record.modified = 0;
+  if (Failed(file.Size(&record.size))) record.size = 0;
+  // Taken from the copy: it is the copy that a restore checks.
+  if (FileDigest digest; Succeeded(DigestOfFile(backup, &digest))) {
+    record.md5 = digest.md5;
+    record.crc32 = digest.crc32;
+  }
+  record.kind = origin.kind;
+  if (sys::LocalTime now; sys::ReadLocalTime(&now)) {
+    wchar_t text[32];
+    std::swprintf(text, std::size(text), L"%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
+    record.removed = text;
+  }
+  record.build = ProgramBuild();
+  return record;
+}
+
 }  // namespace
 
 std::wstring BackupFileName(std::wstring_view path, std::uint32_t tick_count) {
@@ -56,24 +105,26 @@ std::wstring BackupFileName(std::wstring_view path, std::uint32_t tick_count) {
   return std::wstring(FileNamePart(bounded)) + L"_" + std::to_wstring(static_cast<std::int32_t>(tick_count));
 }
 
-std::wstring BackupFile(sys::CheckedFile& file, const std::wstring& path) {
-  std::wstring folders[2];
+std::vector<std::wstring> BackupFolders() {
+  std::vector<std::wstring> folders(2);
   if (const std::wstring program_folder = ProgramFolder(); !program_folder.empty()) {
     folders[0] = program_folder + kBackupFolderName;
   }
   if (std::wstring data_folder; Succeeded(sys::GetLocalDataFolder(&data_folder))) {
     folders[1] = data_folder + L"\\" + kBackupFolderName;
   }
+  return folders;
+}
+
+std::wstring BackupFile(sys::CheckedFile& file, const std::wstring& path, const BackupOrigin& origin) {
   const std::wstring name = BackupFileName(path, sys::TickCount());
-  for (const std::wstring& folder : folders) {
+  for (const std::wstring& folder : BackupFolders()) {
     if (folder.empty() || !UsableFolder(folder)) continue;
     const std::wstring backup = CopyInto(file, folder, name);
     if (backup.empty()) continue;
-    std::string record = "{\"path\": ";
-    AppendJsonString(record, path);
-    record += "}\n";
-    // A backup whose record could not be written is still a backup.
-    static_cast<void>(WriteWholeFile(backup + kBackupRecordSuffix, record));
+    // A backup whose record could not be written is still a backup; it is listed as of
+    // unknown origin.
+    static_cast<void>(WriteWholeFile(backup + kBackupRecordSuffix, FormatBackupRecord(RecordOf(file, backup, path, origin))));
     // The plain form, as the log and the report show paths.
     return std::wstring(PlainFormOf(backup));
   }

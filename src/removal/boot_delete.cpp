@@ -24,27 +24,35 @@ RemovalOutcome::Result DeleteAtNextStart(const std::wstring& path) {
   return pending || listed ? RemovalOutcome::kDeferred : RemovalOutcome::kKept;
 }
 
+// What becomes of a removal whose file could not be opened: gone (nothing there, or a folder),
+// left for the next start (held by another process) or refused.
+RemovalOutcome::Result OutcomeOfFailedOpen(const std::wstring& path) {
+  const std::uint32_t error = sys::LastError();
+  if (error == win32_error::kFileNotFound || error == win32_error::kPathNotFound) return RemovalOutcome::kGone;
+  const std::uint32_t attributes = sys::GetAttributes(path);
+  if (attributes == sys::kInvalidAttributes) return RemovalOutcome::kGone;
+  const bool folder = (attributes & sys::kAttrDirectory) != 0 && (attributes & sys::kAttrReparsePoint) == 0;
+  if (folder) return RemovalOutcome::kGone;
+  // Held by another process without sharing: only the next start can remove it. The open
+  // got as far as the file itself, so every folder on the way was opened beneath the root
+  // with no link: the path scheduled is one that stays on its drive.
+  return error == win32_error::kSharingViolation ? RemovalOutcome::kDeferred : RemovalOutcome::kRefused;
+}
+
 }  // namespace
 
-RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule) {
+RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, ThreatKind kind) {
   RemovalOutcome outcome;
   sys::CheckedFile file;
   if (Failed(sys::CheckedFile::Open(path, &file))) {
-    const std::uint32_t error = sys::LastError();
-    if (error == win32_error::kFileNotFound || error == win32_error::kPathNotFound) return outcome;
-    const std::uint32_t attributes = sys::GetAttributes(path);
-    if (attributes == sys::kInvalidAttributes) return outcome;
-    if ((attributes & sys::kAttrDirectory) != 0 && (attributes & sys::kAttrReparsePoint) == 0) return outcome;
-    // Held by another process without sharing: only the next start can remove it. The open
-    // got as far as the file itself, so every folder on the way was opened beneath the root
-    // with no link: the path scheduled is one that stays on its drive.
-    outcome.result = error == win32_error::kSharingViolation ? DeleteAtNextStart(path) : RemovalOutcome::kRefused;
+    outcome.result = OutcomeOfFailedOpen(path);
+    if (outcome.result == RemovalOutcome::kDeferred) outcome.result = DeleteAtNextStart(path);
     return outcome;
   }
   const std::uint32_t attributes = file.Attributes();
   // Read-only is what usually stands in the way; where it cannot be cleared, the deletion says.
   static_cast<void>(file.SetAttributes(sys::kAttrNormal));
-  if (rule != BackupRule::kNone) outcome.backup = BackupFile(file, path);
+  if (rule != BackupRule::kNone) outcome.backup = BackupFile(file, path, {kind, attributes});
   if (rule == BackupRule::kRequired && outcome.backup.empty()) {
     static_cast<void>(file.SetAttributes(attributes));
     outcome.result = RemovalOutcome::kKept;
@@ -56,6 +64,12 @@ RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule) {
   outcome.result = DeleteAtNextStart(path);
   if (outcome.result == RemovalOutcome::kKept) static_cast<void>(file.SetAttributes(attributes));
   return outcome;
+}
+
+RemovalOutcome::Result PredictRemoval(const std::wstring& path, bool* present) {
+  sys::CheckedFile file;
+  *present = Succeeded(sys::CheckedFile::Open(path, &file));
+  return *present ? RemovalOutcome::kGone : OutcomeOfFailedOpen(path);
 }
 
 Status AddToBootDeleteList(const std::wstring& path) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "detect/threat_kind.h"
 #include "sys/status.h"
 
 namespace nox {
@@ -28,9 +29,14 @@ struct RemovalOutcome {
 };
 
 // Removes the file at `path`, acting on the very file it opened (never on the path resolved
-// again): its attributes made normal, its backup under `rule`, then its deletion now or, when
-// it stays locked, at the next start.
-RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule);
+// again): its attributes made normal, its backup under `rule` (its record naming `kind`), then
+// its deletion now or, when it stays locked, at the next start.
+RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, ThreatKind kind = 0);
+
+// What RemoveNowOrAtReboot would do with `path`, changing nothing: the same open, and a file
+// that opens taken as deleted now (a backup or a deletion that fails is not foreseen).
+// *present tells an opened file from a path that was already gone.
+RemovalOutcome::Result PredictRemoval(const std::wstring& path, bool* present);
 
 // kOk when `path` is in the boot-time deletion list afterwards (added now or already there);
 // kFail when the boot service cannot be installed, the list is full or cannot be written.

@@ -1,11 +1,13 @@
 // What the controller hands its collaborators (walkers, checks, sweeps, repairs) for one scan:
-// the stop check, the counters, the one removal operation and the Delphi repair's outcome. A
+// the stop check, the counters, the one removal operation, the Delphi repair's outcome and the
+// plan that every change point asks first (idle unless this is a dry run). A
 // collaborator holds this, never the controller, and is handed the other collaborators it
 // uses, so that nothing below the controller reaches back into it.
 #pragma once
 
 #include <atomic>
 
+#include "removal/action_plan.h"
 #include "removal/delphi_repair_status.h"
 #include "removal/scan_tally.h"
 #include "removal/threat_removal.h"
@@ -18,6 +20,7 @@ struct ScanContext {
   ScanTally& tally;
   ThreatRemoval& removal;
   std::atomic<DelphiRepairStatus>& delphi_status;
+  ActionPlan& plan;
 
   bool StopRequested() const { return stop_requested.load(); }
 };

@@ -5,7 +5,6 @@
 #include "detect/pe_image.h"
 #include "detect/vendor_path.h"
 #include "log/logger.h"
-#include "removal/boot_delete.h"
 #include "removal/process_termination.h"
 #include "sys/files.h"
 
@@ -22,6 +21,21 @@ BackupRule BackupRuleFor(ThreatKind kind, Occasion occasion) {
   return IsSignatureKind(kind) ? BackupRule::kWanted : BackupRule::kRequired;
 }
 
+// Why a file of this kind goes, as a dry run's plan says it.
+const char* RemovalReason(ThreatKind kind) {
+  switch (kind) {
+    case kKindMd5:
+    case kKindCrc: return "signature match";
+    case kKindKnownPath: return "known worm path";
+    case kKindFolderIcon: return "folder icon on a program";
+    case kKindAutorun: return "autorun file or what it starts";
+    case kKindCompanion: return "worm companion";
+    case kKindSystemRepair: return "machine-named worm";
+    case kKindInduc: return "Induc virus";
+    default: return "named for removal";
+  }
+}
+
 }  // namespace
 
 Status ThreatRemoval::Remove(const Threat& threat) {
@@ -31,15 +45,17 @@ Status ThreatRemoval::Remove(const Threat& threat) {
   if (named) {
     const std::uint32_t attributes = sys::GetAttributes(path);
     if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrDirectory) != 0) return kFail;
-    if (threat.kind != kKindKeepProcesses && IsPeImage(path)) KillProcessByPath(path);
+    // A dry run's earlier removal or immunisation of the same path would have left no file here.
+    if (plan_.ChangedBefore(path)) return kFail;
+    if (threat.kind != kKindKeepProcesses && IsPeImage(path)) EndThreatProcess(plan_, path, threat.kind);
     if (threat.kind == kKindSilent) {
-      static_cast<void>(RemoveNowOrAtReboot(path, BackupRule::kNone));
+      static_cast<void>(plan_.dry_run() ? PlanRemoval(path, threat.kind) : RemoveNowOrAtReboot(path, BackupRule::kNone));
       return kFail;
     }
   } else {
     ++tally_.found;
     if (heuristic) ++tally_.heuristic;
-    if (threat.program && !heuristic) KillProcessByPath(path);
+    if (threat.program && !heuristic) EndThreatProcess(plan_, path, threat.kind);
     if (read_only_ && !heuristic) return kFail;
   }
 
@@ -47,10 +63,12 @@ Status ThreatRemoval::Remove(const Threat& threat) {
   // A CRC-32 that could not be computed stays 0 and is remembered like any other.
   if (named && threat.kind == kKindAutorun) learned_.AddCrc(prints.crc32);
 
-  const RemovalOutcome outcome = RemoveNowOrAtReboot(path, BackupRuleFor(threat.kind, threat.occasion));
+  const RemovalOutcome outcome = plan_.dry_run()
+                                     ? PlanRemoval(path, threat.kind)
+                                     : RemoveNowOrAtReboot(path, BackupRuleFor(threat.kind, threat.occasion), threat.kind);
   if (outcome.result == RemovalOutcome::kKept || outcome.result == RemovalOutcome::kRefused) {
     // A path through a link, or to no regular file, is left alone; a named one is not listed.
-    if (!named) report_.Add({path, threat.kind, false, prints.md5, prints.crc32, true, {}});
+    if (!named && !plan_.dry_run()) report_.Add({path, threat.kind, false, prints.md5, prints.crc32, true, {}});
     return kFail;
   }
   const bool deleted = outcome.result == RemovalOutcome::kGone;
@@ -59,6 +77,8 @@ Status ThreatRemoval::Remove(const Threat& threat) {
     ++tally_.found;
   }
   ++(deleted ? tally_.deleted : tally_.deferred);
+  // A dry run's counters are a real run's; its plan is its only record.
+  if (plan_.dry_run()) return deleted ? kOk : kFail;
   // The log is the user's record of their own files: signature matches inside the maker's
   // folders stay out of it.
   if (named || heuristic || !IsVendorPath(path)) {
@@ -68,6 +88,18 @@ Status ThreatRemoval::Remove(const Threat& threat) {
   }
   report_.Add({path, threat.kind, !deleted, prints.md5, prints.crc32, false, outcome.backup});
   return deleted ? kOk : kFail;
+}
+
+RemovalOutcome ThreatRemoval::PlanRemoval(const std::wstring& path, ThreatKind kind) {
+  RemovalOutcome outcome;
+  bool present = false;
+  outcome.result = PredictRemoval(path, &present);
+  if (outcome.result == RemovalOutcome::kDeferred) {
+    plan_.Intercept(PlannedActionType::kSchedule, path, kind, RemovalReason(kind));
+  } else if (outcome.result == RemovalOutcome::kGone && present) {
+    plan_.Intercept(PlannedActionType::kDelete, path, kind, RemovalReason(kind));
+  }
+  return outcome;
 }
 
 }  // namespace nox

@@ -1,6 +1,7 @@
 // The one operation that removes a threat, whoever found it: fingerprints, the end of a process
 // that runs it, the backup, the deletion now or at the next start, the log line, the counters
-// and the report record, in that order. A read-only scan's "count only" is decided here.
+// and the report record, in that order. A read-only scan's "count only" is decided here, and a
+// dry run's plan takes the process end and the deletion instead of the platform.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,8 @@
 #include "detect/file_detector.h"
 #include "detect/fingerprints.h"
 #include "detect/threat_kind.h"
+#include "removal/action_plan.h"
+#include "removal/boot_delete.h"
 #include "removal/removal_report.h"
 #include "removal/scan_tally.h"
 #include "sys/status.h"
@@ -41,8 +44,9 @@ struct Threat {
 class ThreatRemoval {
  public:
   // `learned` takes the CRC-32 of every removed autorun file; `read_only` is the controller's.
-  ThreatRemoval(ScanTally& tally, RemovalReport& report, const std::atomic<bool>& read_only, FileDetector& learned)
-      : tally_(tally), report_(report), read_only_(read_only), learned_(learned) {}
+  ThreatRemoval(ScanTally& tally, RemovalReport& report, const std::atomic<bool>& read_only, FileDetector& learned,
+                ActionPlan& plan)
+      : tally_(tally), report_(report), read_only_(read_only), learned_(learned), plan_(plan) {}
 
   // kOk only when the file is gone now; kFail for a missing path, a folder, a file left in
   // place, a deferred deletion and every kKindSilent removal.
@@ -54,10 +58,14 @@ class ThreatRemoval {
   Status RemoveTree(const std::wstring& path, ThreatKind kind);
 
  private:
+  // A dry run's removal: what RemoveNowOrAtReboot would do, recorded in the plan.
+  RemovalOutcome PlanRemoval(const std::wstring& path, ThreatKind kind);
+
   ScanTally& tally_;
   RemovalReport& report_;
   const std::atomic<bool>& read_only_;
   FileDetector& learned_;
+  ActionPlan& plan_;
 };
 
 }  // namespace nox

@@ -88,7 +88,10 @@ Status ThreatRemoval::RemoveTree(const std::wstring& path, ThreatKind kind) {
     // Deeper folders have longer paths, so they go before the folders that hold them.
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
-    for (const std::wstring& folder : folders) RemoveListedFolder(folder);
+    for (const std::wstring& folder : folders) {
+      if (IsDriveRoot(folder) || plan_.Intercept(PlannedActionType::kDelete, folder, kind, "emptied folder")) continue;
+      RemoveListedFolder(folder);
+    }
   }
   return result;
 }

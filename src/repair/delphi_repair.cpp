@@ -29,7 +29,12 @@ bool ReadInstallationFolder(const wchar_t* key_name, std::wstring* folder) {
 bool ReplaceUnitInUse(ScanContext& context, const std::wstring& unit, const std::wstring& replacement) {
   // A unit that stays (deferred, say) makes the move below fail.
   static_cast<void>(context.removal.Remove({unit, kKindInduc, Occasion::kNamed}));
-  if (Failed(sys::MoveFileTo(replacement, unit, false))) return false;
+  const bool moved = context.plan.dry_run()
+                         ? !context.plan.WouldExist(unit) &&
+                               context.plan.Intercept(PlannedActionType::kRename, replacement, std::nullopt,
+                                                      "clean copy of the unit", unit)
+                         : Succeeded(sys::MoveFileTo(replacement, unit, false));
+  if (!moved) return false;
   ++context.tally.repaired;
   return true;
 }
@@ -61,6 +66,8 @@ DelphiRepairStatus RepairDelphiInstallation(ScanContext& context, std::wstring r
     static_cast<void>(context.removal.Remove({source, kKindInduc, Occasion::kNamed}));
   }
 
+  // The compiler writes its unit into the installation, which a dry run leaves as it is.
+  if (context.plan.dry_run()) return result;
   // The compiler is a program started with its arguments, never through a command
   // interpreter. Only the output of a compilation that finished well counts, and never an
   // infected one: the virus compiles its own unit at this very place.

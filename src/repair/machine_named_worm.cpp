@@ -35,6 +35,16 @@ std::wstring WithBackslash(std::wstring folder) {
   return folder;
 }
 
+// A dry run's deletion of a Run value: recorded when the value is there.
+void PlanRunValueDeletion(ActionPlan& plan, const std::wstring& name) {
+  sys::RegistryKey key;
+  sys::RegistryValue value;
+  if (Failed(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kRunKey, false, &key))) return;
+  if (Failed(key.QueryValue(name, &value))) return;
+  plan.Intercept(PlannedActionType::kDelete, std::wstring(L"HKEY_LOCAL_MACHINE\\") + kRunKey + L"\\" + name,
+                 kKindSystemRepair, "start-up entry of the worm");
+}
+
 }  // namespace
 
 MachineWormNames DeriveMachineWormNames(const std::wstring& identity) {
@@ -64,9 +74,9 @@ Status SystemRepair::RepairMachineNamedWorm() {
   const std::wstring n1_exe = names.n1 + L".exe";
   const std::wstring xp_exe = L"xp-" + names.n4 + L".exe";
   const std::wstring n5_exe = names.n5 + L".exe";
-  KillProcessByPath(n1_exe);
-  KillProcessByPath(xp_exe);
-  KillProcessByPath(n5_exe);
+  for (const std::wstring* image : {&n1_exe, &xp_exe, &n5_exe}) {
+    EndThreatProcess(context_.plan, *image, kKindSystemRepair);
+  }
 
   // Without a Windows folder (Linux with no installation named) there is nothing of the
   // system's to repair, and paths built from an empty folder would land somewhere else.
@@ -85,7 +95,12 @@ Status SystemRepair::RepairMachineNamedWorm() {
     static_cast<void>(context_.removal.Remove({system + xp_exe, kKindSystemRepair, Occasion::kNamed}));
     for (const std::wstring& file : files) static_cast<void>(context_.removal.Remove({file, kKindSystemRepair, Occasion::kNamed}));
     for (const std::wstring& path : {system + xp_exe, system + names.n2 + L"\\" + n1_exe, system + names.n6 + L"\\" + n5_exe}) {
-      if (Succeeded(ImmunisePath(path))) ++context_.tally.immunised;
+      const bool immunised =
+          context_.plan.dry_run()
+              ? !context_.plan.WouldExist(path) &&
+                    context_.plan.Intercept(PlannedActionType::kImmunise, path, std::nullopt, "free path of the worm")
+              : Succeeded(ImmunisePath(path));
+      if (immunised) ++context_.tally.immunised;
     }
   }
 
@@ -101,7 +116,11 @@ Status SystemRepair::RepairMachineNamedWorm() {
   // On Linux the registry store stands for the named installation's registry.
   if (have_windows) {
     for (const std::wstring& value : {names.n1, L"xp-" + names.n4, names.n5}) {
-      DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey);
+      if (context_.plan.dry_run()) {
+        PlanRunValueDeletion(context_.plan, value);
+      } else {
+        DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey);
+      }
     }
   }
   return kOk;

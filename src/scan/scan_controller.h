@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "removal/action_plan.h"
 #include "removal/removal_record.h"
 #include "scan/request_done_sink.h"
 #include "scan/scan_counters.h"
@@ -45,6 +46,9 @@ class ScanController {
   Status PruneArrivedDrives() { return engine_->PruneArrivedDrives(); }
   // A copy of the files removed by the current or last request.
   std::vector<RemovalRecord> GetRemovals() const { return engine_->GetRemovals(); }
+  // Before Init: every request changes nothing and only plans its actions.
+  void SetDryRun(bool dry_run) { engine_->SetDryRun(dry_run); }
+  std::vector<PlannedAction> GetPlannedActions() const { return engine_->GetPlannedActions(); }
 
  private:
   bool initialised_ = false;

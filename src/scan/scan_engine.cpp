@@ -36,7 +36,8 @@ Status ScanEngine::Prepare(RequestDoneSink* window) {
     static_cast<void>(sys::OpenWithDesktop(kDownloadPage));
     return kFail;
   }
-  static_cast<void>(boot_driver_.ExtractDriver());
+  // Only a deferred deletion needs the driver's file, and a dry run writes none.
+  if (!plan_.dry_run()) static_cast<void>(boot_driver_.ExtractDriver());
   return kOk;
 }
 
@@ -85,6 +86,7 @@ void ScanEngine::RunWorker() {
   while (wake_event_.Wait()) {
     tally_.Clear();
     report_.Clear();
+    plan_.Clear();
     // The request's outcome reaches the window through the counters and the report.
     static_cast<void>(RunRequest(mode_));
     // This order lets StartRequest refuse until the event is reset, so that no request is
@@ -189,7 +191,8 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   const bool write_protected = IsUsbReadOnly(os_class);
   if (open && write_protected) {
     g_read_only_scan = true;
-    if (AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
+    // A dry run changes no setting: it scans as if the user kept the protection.
+    if (!plan_.dry_run() && AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
       static_cast<void>(ApplyUsbReadOnly(0, os_class));
       ShowScanNotice(ScanNotice::kReadOnlyLifted);
       g_read_only_scan = false;
@@ -202,7 +205,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   static_cast<void>(usb_cleaner_.SweepRoots(drives));
   const Status r = usb_cleaner_.ScanDrives(drives);
   // Detections on a write-protected drive could not be deleted: offer to lift the protection.
-  if (write_protected && tally_.found != found_before && tally_.deleted == found_before &&
+  if (write_protected && !plan_.dry_run() && tally_.found != found_before && tally_.deleted == found_before &&
       AskScanQuestion(ScanQuestion::kLiftReadOnlyAfterFinding)) {
     static_cast<void>(ApplyUsbReadOnly(0, os_class));
     g_read_only_scan = false;

@@ -18,6 +18,7 @@
 #include "detect/known_path_list.h"
 #include "detect/threat_kind.h"
 #include "fs/drive_enumerator.h"
+#include "removal/action_plan.h"
 #include "removal/boot_delete_driver.h"
 #include "removal/removal_record.h"
 #include "removal/removal_report.h"
@@ -89,6 +90,10 @@ class ScanEngine {
   Status DeleteThreatTree(const std::wstring& path, ThreatKind kind) { return removal_.RemoveTree(path, kind); }
   // The files removed (or deferred) since the current or last request started.
   std::vector<RemovalRecord> GetRemovals() const { return report_.Records(); }
+  // Before Prepare: every request of this process changes nothing and plans its actions.
+  void SetDryRun(bool dry_run) { plan_.SetDryRun(dry_run); }
+  // The actions the current or last request of a dry run would have taken, in order.
+  std::vector<PlannedAction> GetPlannedActions() const { return plan_.Actions(); }
 
  private:
   Status RunRequest(std::int32_t mode);
@@ -116,8 +121,9 @@ class ScanEngine {
   ScanTally tally_;
   RemovalReport report_;
   FileDetector detector_;
-  ThreatRemoval removal_{tally_, report_, g_read_only_scan, detector_};
-  ScanContext context_{stop_requested_, tally_, removal_, g_delphi_repair_status};
+  ActionPlan plan_;
+  ThreatRemoval removal_{tally_, report_, g_read_only_scan, detector_, plan_};
+  ScanContext context_{stop_requested_, tally_, removal_, g_delphi_repair_status, plan_};
   FileCheck file_check_{context_, detector_};
   SystemRepair system_repair_{context_};
   ProcessScanner process_scanner_{context_, file_check_};

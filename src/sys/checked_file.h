@@ -35,6 +35,8 @@ class CheckedFile {
   // Sets the read-only, hidden, system and archive bits, as SetAttributes does.
   Status SetAttributes(std::uint32_t attributes);
   Status Size(std::uint64_t* size) const;
+  // The last write time as Windows counts it: 100-nanosecond units since 1601-01-01 UTC.
+  Status ModifiedTime(std::uint64_t* filetime) const;
   // Reads up to `size` bytes at `offset`; *read is 0 at the end of the file.
   Status ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* read);
   // Copies the content to a new file at `target` (never over an existing entry: kFileExists),

@@ -37,6 +37,16 @@ struct VolumeName {
 Status GetVolumeName(const std::wstring& root, VolumeName* name);
 Status GetDiskGeometry(const std::wstring& root, std::uint32_t* sectors_per_cluster, std::uint32_t* bytes_per_sector);
 
+// What tells one volume from another whatever letter it is given: the serial number the
+// volume was formatted with, and its label (empty when it has none). On Linux a drive that is
+// a folder rather than a mounted volume of its own takes its serial from the folder's
+// identity (device and inode), which stays while the folder does.
+struct VolumeIdentity {
+  std::uint32_t serial = 0;
+  std::wstring label;
+};
+Status GetVolumeIdentity(const std::wstring& root, VolumeIdentity* identity);
+
 // Whether `path` lies on a drive that LogicalDriveRoots can list. Always true on Windows; on
 // Linux false for host paths outside every mapped drive (the reserved letter), which hold the
 // Linux system's own files and are never walked.

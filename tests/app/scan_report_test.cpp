@@ -35,6 +35,27 @@ TEST(ScanReport, NamesTheVolumeOfADriveScan) {
             "\"serial\": \"1A2B-3C4D\", \"interrupted\": true}}\n");
 }
 
+TEST(ScanReport, DryRunListsItsActionsWithRenameTargetsAndNullKinds) {
+  ScanReport report;
+  report.dry_run = true;
+  report.actions = {{PlannedActionType::kDelete, L"E:\\w\"x.exe", L"", 1, "signature match"},
+                    {PlannedActionType::kRename, L"E:\\a b", L"E:\\a", std::nullopt, "disguised folder name"},
+                    {PlannedActionType::kEndProcess, L"E:\\\x4E2D.exe", L"", 1, "runs the threat"}};
+  const std::string text = FormatScanReport(report);
+  EXPECT_NE(text.find("\"removals\": [], \"dry_run\": true, \"actions\": ["
+                      "{\"action\": \"delete\", \"path\": \"E:\\\\w\\\"x.exe\", \"kind\": 1, \"reason\": \"signature match\"}, "
+                      "{\"action\": \"rename\", \"path\": \"E:\\\\a b\", \"target\": \"E:\\\\a\", \"kind\": null, "
+                      "\"reason\": \"disguised folder name\"}, "
+                      "{\"action\": \"end-process\", \"path\": \"E:\\\\\xE4\xB8\xAD.exe\", \"kind\": 1, \"reason\": \"runs the threat\"}]}\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(FormatPlannedAction(report.actions[1]), L"rename      E:\\a b -> E:\\a  (disguised folder name)");
+  EXPECT_EQ(FormatPlannedAction(report.actions[0]), L"delete      E:\\w\"x.exe  (signature match, kind 1)");
+
+  report.dry_run = false;
+  EXPECT_EQ(FormatScanReport(report).find("actions"), std::string::npos) << "a real run's report is as before";
+}
+
 TEST(ScanReport, ReplacesWholeOrLeavesAlone) {
   test::TempFolder folder;
   const std::wstring path = folder / L"r.json";

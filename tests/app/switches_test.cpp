@@ -37,6 +37,14 @@ TEST(Switches, ExactCaseSensitiveFirstMatchWins) {
   }
 }
 
+TEST(Switches, DryRunIsAnExactSwitchOutsideTheReportsName) {
+  EXPECT_TRUE(HasDryRunSwitch({L"noxwatch", L"/dryrun", L"/f"}));
+  EXPECT_TRUE(HasDryRunSwitch({L"noxwatch", L"/f", L"/report", L"r.json", L"/dryrun"}));
+  EXPECT_FALSE(HasDryRunSwitch({L"noxwatch", L"/f", L"/DryRun", L"-dryrun"}));
+  EXPECT_FALSE(HasDryRunSwitch({L"noxwatch", L"/f", L"/report", L"/dryrun"}));
+  EXPECT_FALSE(HasDryRunSwitch({L"/dryrun", L"/f"}));
+}
+
 TEST(Switches, ReportPath) {
   std::wstring path;
   EXPECT_EQ(FindReportPath({L"noxwatch", L"/s", L"/f"}, &path), ReportSwitch::kAbsent);

@@ -185,6 +185,39 @@ TEST_F(ThreatRemovalTest, TreeFilesGoThroughDeleteFileAndDeeperFoldersFirst) {
   EXPECT_EQ(Counters()[kCounterDeleted], 1);
 }
 
+// A dry run's removals (which the end-to-end dry run has no known path or locked file for):
+// counted as a real run counts them, planned in order, and nothing removed, logged or listed.
+TEST_F(ThreatRemovalTest, DryRunPlansTreesAndLockedFilesAndTouchesNothing) {
+  scan_.plan.SetDryRun(true);
+  const std::wstring a = folder_ / L"a";
+  ASSERT_EQ(sys::MakeDirectory(a), kOk);
+  ASSERT_EQ(sys::MakeDirectory(a + L"\\b"), kOk);
+  const std::wstring c = MakeFile(L"a\\b\\c.txt");
+  const std::wstring locked_path = MakeFile(L"locked.dat");
+  EXPECT_EQ(scan_.removal.RemoveTree(a, kKindKnownPath), kOk);
+  {
+    // Held by another program without sharing, as the removal's open finds it: a delete that
+    // fails only once the file is open is not foreseen.
+    sys::ScopedFault held(sys::FaultOp::kOpenFile, 1, true, win32_error::kSharingViolation);
+    EXPECT_EQ(Remove(locked_path, kKindKnownPath), kFail);
+  }
+  EXPECT_EQ(Remove(c, kKindKnownPath), kFail) << "planned already: gone for the rest of the run";
+
+  EXPECT_TRUE(sys::PathExists(c));
+  EXPECT_TRUE(sys::PathExists(locked_path));
+  const ScanCounters counters = Counters();
+  EXPECT_EQ(counters[kCounterScanned], 2);
+  EXPECT_EQ(counters[kCounterDeleted], 1);
+  EXPECT_EQ(counters[kCounterDeferred], 1);
+  EXPECT_EQ(Log(), "");
+  EXPECT_TRUE(scan_.Removals().empty());
+  std::vector<std::pair<std::string, std::wstring>> planned;
+  for (const PlannedAction& action : scan_.plan.Actions()) planned.emplace_back(PlannedActionName(action.type), action.path);
+  const std::vector<std::pair<std::string, std::wstring>> expected = {
+      {"delete", c}, {"delete", a + L"\\b"}, {"delete", a}, {"schedule", locked_path}};
+  EXPECT_EQ(planned, expected);
+}
+
 TEST_F(ThreatRemovalTest, NonFolderTreeIsRefusedAndKept) {
   const std::wstring file = MakeFile(L"file.exe");
   EXPECT_EQ(scan_.removal.RemoveTree(file, kKindKnownPath), kFail);

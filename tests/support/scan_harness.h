@@ -8,6 +8,7 @@
 
 #include "clean/file_check.h"
 #include "detect/file_detector.h"
+#include "removal/action_plan.h"
 #include "removal/delphi_repair_status.h"
 #include "removal/removal_report.h"
 #include "removal/scan_context.h"
@@ -31,8 +32,9 @@ struct ScanHarness {
   ScanTally tally;
   RemovalReport report;
   FileDetector detector;
-  ThreatRemoval removal{tally, report, read_only, detector};
-  ScanContext context{stop, tally, removal, delphi_status};
+  ActionPlan plan;
+  ThreatRemoval removal{tally, report, read_only, detector, plan};
+  ScanContext context{stop, tally, removal, delphi_status, plan};
   FileCheck file_check{context, detector};
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "support/test_drives.h"
 #include "support/test_environment.h"
 
 namespace nox::sys {
@@ -36,6 +37,21 @@ TEST(VolumesTest, TheTestDriveHasVolumeFacts) {
   EXPECT_GE(sectors_per_cluster, 1u);
   EXPECT_GE(bytes_per_sector, 512u);
   EXPECT_EQ(bytes_per_sector & (bytes_per_sector - 1), 0u);
+}
+
+TEST(VolumesTest, AVolumeKeepsItsSerialAndTwoVolumesDiffer) {
+  VolumeIdentity first, again;
+  ASSERT_EQ(GetVolumeIdentity(test::RemovableTestRoot(), &first), kOk);
+  ASSERT_EQ(GetVolumeIdentity(test::RemovableTestRoot().substr(0, 2), &again), kOk);
+  EXPECT_EQ(first.serial, again.serial);
+  EXPECT_EQ(first.label, again.label);
+  VolumeIdentity absent;
+  EXPECT_TRUE(Failed(GetVolumeIdentity(L"Q:\\", &absent)));
+  if (const std::wstring fixed = test::FixedTestRoot(); !fixed.empty()) {
+    VolumeIdentity other;
+    ASSERT_EQ(GetVolumeIdentity(fixed, &other), kOk);
+    EXPECT_NE(other.serial, first.serial);
+  }
 }
 
 }  // namespace

@@ -65,6 +65,18 @@ Status CheckedFile::Size(std::uint64_t* size) const {
   return kOk;
 }
 
+Status CheckedFile::ModifiedTime(std::uint64_t* filetime) const {
+  // Seconds from 1601 to 1970.
+  constexpr std::int64_t kEpochOffset = 11644473600;
+  struct stat st{};
+  if (!IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);
+  if (fstat(Fd(file_), &st) != 0) return posix::FailFromErrno();
+  if (st.st_mtim.tv_sec < -kEpochOffset) return posix::FailWith(win32_error::kInvalidParameter);
+  *filetime = static_cast<std::uint64_t>(st.st_mtim.tv_sec + kEpochOffset) * 10000000u +
+              static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100u;
+  return kOk;
+}
+
 Status CheckedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* read) {
   *read = 0;
   if (!IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);

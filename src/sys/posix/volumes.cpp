@@ -10,6 +10,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +64,53 @@ bool MountOf(const std::string& host_path, posix::MountEntry* mount) {
 }
 
 Status NoDrive() { return posix::FailWith(win32_error::kPathNotFound); }
+
+// FNV-1a over the bytes of `value`.
+std::uint32_t Fnv1a(std::uint32_t hash, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) {
+    hash ^= static_cast<std::uint8_t>(value >> (8 * i));
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+// The name of the link in `folder` (one of /dev/disk/by-*) that leads to `device`, with the
+// udev escapes ("\x20") undone; empty when none does.
+std::string DeviceLinkName(const char* folder, const std::string& device) {
+  std::error_code error;
+  const std::filesystem::path wanted = std::filesystem::canonical(device, error);
+  if (error) return {};
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::error_code ignored;
+    if (std::filesystem::canonical(entry.path(), ignored) != wanted || ignored) continue;
+    const std::string name = entry.path().filename().string();
+    std::string plain;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+        plain += static_cast<char>(std::strtoul(name.substr(i + 2, 2).c_str(), nullptr, 16));
+        i += 3;
+      } else {
+        plain += name[i];
+      }
+    }
+    return plain;
+  }
+  return {};
+}
+
+// A file system's UUID as the serial Windows reports: FAT and exFAT write theirs as
+// "ABCD-1234", NTFS as 16 hexadecimal digits of which Windows shows the low 32 bits. Other
+// UUIDs give no serial.
+bool SerialOfUuid(const std::string& uuid, std::uint32_t* serial) {
+  std::string digits;
+  for (char c : uuid) {
+    if (c != '-') digits += c;
+  }
+  if (digits.size() != 8 && digits.size() != 16) return false;
+  if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  *serial = static_cast<std::uint32_t>(std::strtoul(digits.substr(digits.size() - 8).c_str(), nullptr, 16));
+  return true;
+}
 
 }  // namespace
 
@@ -124,6 +173,22 @@ Status GetDiskGeometry(const std::wstring& root, std::uint32_t* sectors_per_clus
   const auto cluster = static_cast<std::uint32_t>(vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize);
   *bytes_per_sector = sector;
   *sectors_per_cluster = cluster >= sector ? cluster / sector : 1;
+  return kOk;
+}
+
+Status GetVolumeIdentity(const std::wstring& root, VolumeIdentity* identity) {
+  posix::Drive drive;
+  if (!DriveOfRoot(root, &drive) || !IsPresent(drive)) return NoDrive();
+  struct stat st{};
+  if (stat(drive.root.c_str(), &st) != 0) return posix::FailFromErrno();
+  VolumeIdentity found;
+  found.serial = Fnv1a(Fnv1a(2166136261u, st.st_dev), st.st_ino);
+  posix::MountEntry mount;
+  if (MountOf(drive.root, &mount) && mount.mount_point == drive.root && mount.source.starts_with("/dev/")) {
+    SerialOfUuid(DeviceLinkName("/dev/disk/by-uuid", mount.source), &found.serial);
+    found.label = posix::WideNameOf(DeviceLinkName("/dev/disk/by-label", mount.source));
+  }
+  *identity = std::move(found);
   return kOk;
 }
 

@@ -78,6 +78,14 @@ Status CheckedFile::Size(std::uint64_t* size) const {
   return kOk;
 }
 
+Status CheckedFile::ModifiedTime(std::uint64_t* filetime) const {
+  if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
+  FILETIME written;
+  if (!::GetFileTime(AsHandle(file_), nullptr, nullptr, &written)) return LastErrorStatus();
+  *filetime = (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  return kOk;
+}
+
 Status CheckedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* read) {
   *read = 0;
   if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);

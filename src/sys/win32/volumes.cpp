@@ -82,6 +82,17 @@ Status GetDiskGeometry(const std::wstring& root, std::uint32_t* sectors_per_clus
   return kOk;
 }
 
+Status GetVolumeIdentity(const std::wstring& root, VolumeIdentity* identity) {
+  wchar_t label[MAX_PATH + 1] = {};
+  DWORD serial = 0;
+  if (!::GetVolumeInformationW(WithBackslash(root).c_str(), label, MAX_PATH + 1, &serial, nullptr, nullptr, nullptr, 0)) {
+    return win32::LastErrorStatus();
+  }
+  identity->serial = serial;
+  identity->label = label;
+  return kOk;
+}
+
 // Every file a Windows program can reach by a drive path is on a drive of the system's.
 bool IsOnListedDrive(const std::wstring&) { return true; }
 
