@@ -10,9 +10,9 @@
 namespace nox::app {
 
 // Exit code of a restore that refused or could not find at least one backup.
-inline constexpr int kExitRestoreRefused = 6;
+inline constexpr int kExitRestoreRefused = 7;
 // Exit code of a restore whose command line is unusable ("/to" without a folder).
-inline constexpr int kExitRestoreUsage = 7;
+inline constexpr int kExitRestoreUsage = 8;
 
 // True when an argument after the program's name is exactly "/restore".
 bool HasRestoreSwitch(const std::vector<std::wstring>& arguments);

@@ -12,6 +12,7 @@ generated tree only.
 Usage: read_ahead_e2e.py PROGRAM native|wine [--xml REPORT.xml] [unittest arguments...]
 """
 import hashlib
+import json
 import os
 import random
 import re
@@ -62,7 +63,15 @@ def backup_lines(run):
     lines = []
     for name in run.backups():
         with open(os.path.join(folder, name), "rb") as source:
-            lines.append(without_tick_count(name) + " " + hashlib.sha256(source.read()).hexdigest())
+            content = source.read()
+        if name.endswith(".json"):
+            # A record names the moment of its removal and the drive folder and file times of
+            # its own run; the rest must be the same whatever the thread count.
+            record = json.loads(content)
+            for varying in ("removed", "serial", "modified"):
+                record.pop(varying, None)
+            content = json.dumps(record, sort_keys=True).encode()
+        lines.append(without_tick_count(name) + " " + hashlib.sha256(content).hexdigest())
     return sorted(lines)
 
 

@@ -25,8 +25,8 @@ from drive_fixtures import (  # noqa: E402
 
 RESTORED = "\u6062\u590d\u6210\u529f"  # the log's "restored" status text
 AI_BOY_FOLDER = "x.exe" + " " * 94 + "AI_Boy"  # a folder dressed as the worm's program
-EXIT_REFUSED = 6
-EXIT_USAGE = 7
+EXIT_REFUSED = 7
+EXIT_USAGE = 8
 ARCHIVE = 0x20
 FIXTURE_TIME = 1_500_000_000  # the removed files' modification time, in seconds since 1970
 FILETIME_EPOCH = 11_644_473_600  # seconds from 1601, where Windows file times start, to 1970
