@@ -43,6 +43,18 @@ std::wstring RootOfDriveArgument(const std::wstring& argument) {
   return sys::DriveTypeOf(text) == sys::kDriveNoRootDir ? std::wstring() : text;
 }
 
+// Both commands need the report's path and a usable drive map before they look at any drive:
+// 0 when they have both, else the exit code, with the reason printed.
+int StartCode(const std::vector<std::wstring>& arguments, std::wstring* report_path) {
+  if (!ResolvedPathAfter(arguments, L"/report", report_path)) return kExitRestoreUsage;
+  const std::string drive_error = sys::DriveConfigurationError();
+  if (!drive_error.empty()) {
+    std::fprintf(stderr, "noxwatch: %s\n", drive_error.c_str());
+    return kExitBadDriveConfiguration;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool HasStatusSwitch(const std::vector<std::wstring>& arguments) { return HasCommandSwitch(arguments, kStatusSwitch); }
@@ -52,12 +64,7 @@ bool HasUnimmuniseSwitch(const std::vector<std::wstring>& arguments) {
 
 int RunStatusCommand(const std::vector<std::wstring>& arguments) {
   std::wstring report_path;
-  if (!ResolvedPathAfter(arguments, L"/report", &report_path)) return kExitRestoreUsage;
-  const std::string drive_error = sys::DriveConfigurationError();
-  if (!drive_error.empty()) {
-    std::fprintf(stderr, "noxwatch: %s\n", drive_error.c_str());
-    return kExitBadDriveConfiguration;
-  }
+  if (const int refused = StartCode(arguments, &report_path); refused != 0) return refused;
   // The switch covers removable drives only, and machine-wide.
   const bool usb_protected = IsUsbReadOnly(sys::GetOsClass());
   const std::vector<BackupEntry> backups = ListBackups();
@@ -88,12 +95,7 @@ int RunStatusCommand(const std::vector<std::wstring>& arguments) {
 
 int RunUnimmuniseCommand(const std::vector<std::wstring>& arguments) {
   std::wstring report_path;
-  if (!ResolvedPathAfter(arguments, L"/report", &report_path)) return kExitRestoreUsage;
-  const std::string drive_error = sys::DriveConfigurationError();
-  if (!drive_error.empty()) {
-    std::fprintf(stderr, "noxwatch: %s\n", drive_error.c_str());
-    return kExitBadDriveConfiguration;
-  }
+  if (const int refused = StartCode(arguments, &report_path); refused != 0) return refused;
   const std::vector<std::wstring> drives = ArgumentsOf(arguments, kUnimmuniseSwitch);
   if (drives.empty()) {
     std::fprintf(stderr, "noxwatch: /unimmunise needs a drive, such as E:\n");

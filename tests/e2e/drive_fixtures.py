@@ -592,16 +592,22 @@ def write_xml(result, path, suite_name):
     ET.ElementTree(suites).write(path, encoding="utf-8", xml_declaration=True)
 
 
+def split_xml_option(arguments):
+    """The command line without "--xml FILE", and FILE (None when absent)."""
+    arguments = list(arguments)
+    if "--xml" not in arguments:
+        return arguments, None
+    at = arguments.index("--xml")
+    xml = arguments[at + 1]
+    del arguments[at:at + 2]
+    return arguments, xml
+
+
 def main(usage, suite):
     """Runs the calling script's scenario groups: `usage` is its help text, `suite` the name of
     its XML report's suite (the mode is appended)."""
     global PROGRAM, MODE
-    arguments = sys.argv[1:]
-    xml = None
-    if "--xml" in arguments:
-        at = arguments.index("--xml")
-        xml = arguments[at + 1]
-        del arguments[at:at + 2]
+    arguments, xml = split_xml_option(sys.argv[1:])
     if len(arguments) < 2 or arguments[1] not in ("native", "wine"):
         sys.exit(usage)
     PROGRAM = os.path.abspath(arguments[0])

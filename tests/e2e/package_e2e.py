@@ -140,12 +140,7 @@ class InstalledPackageTest(unittest.TestCase):
 
 def main():
     global PACKAGE
-    arguments = sys.argv[1:]
-    xml = None
-    if "--xml" in arguments:
-        at = arguments.index("--xml")
-        xml = arguments[at + 1]
-        del arguments[at:at + 2]
+    arguments, xml = drive_fixtures.split_xml_option(sys.argv[1:])
     if not arguments or not arguments[0].endswith(".deb"):
         sys.exit(__doc__)
     PACKAGE = os.path.abspath(arguments[0])
