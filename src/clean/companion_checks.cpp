@@ -57,6 +57,13 @@ bool HoldsRecycleBinIcon(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+bool IsFolderCompanionDll(std::wstring_view name) {
+  for (const std::wstring_view dll : kFolderCompanionDlls) {
+    if (EqualsNoCase(name, dll)) return true;
+  }
+  return false;
+}
+
 Status RemoveCompanionExecutable(ScanContext& context, const std::wstring& path) {
   if (IsProtected(path) || AbsentOrLink(context, path)) return kAbsentOrProtected;
   if (!IsPeImage(path)) return kFail;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "removal/scan_context.h"
 #include "sys/status.h"
@@ -13,6 +14,10 @@ namespace nox {
 
 // The folder checks' answer for an item that is absent or must not be touched.
 inline constexpr Status kAbsentOrProtected = 3;
+
+// The worm's DLLs that a folder's check removes from inside it before the folder is walked.
+inline constexpr std::wstring_view kFolderCompanionDlls[] = {L"usp10.dll", L"ws2help.dll"};
+bool IsFolderCompanionDll(std::wstring_view name);
 
 // kAbsentOrProtected when `path` holds a protected fragment (compared as it stands), is a link
 // or does not exist; kFail when it is not a PE image; kOk when it was handed to the removal

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "clean/companion_checks.h"
 #include "clean/file_check.h"
 #include "fs/verbatim_path.h"
 #include "sys/files.h"
@@ -9,78 +10,133 @@
 namespace nox {
 namespace {
 
-// How far the listing runs ahead of the walk, in entries of any kind.
+// How far a listing runs ahead of the walk, in entries of any kind.
 constexpr std::size_t kEntriesAhead = 64;
+// Folders listed ahead of the walk at once, all depths together: each holds its listing open.
+constexpr int kFoldersAhead = 8;
+
+bool IsFolder(const sys::FindData& entry) {
+  return (entry.attributes & sys::kAttrDirectory) != 0 && (entry.attributes & sys::kAttrReparsePoint) == 0;
+}
 
 bool IsHiddenFolder(const sys::FindData& entry) {
-  return (entry.attributes & sys::kAttrDirectory) != 0 && (entry.attributes & sys::kAttrHidden) != 0 &&
-         (entry.attributes & sys::kAttrReparsePoint) == 0;
+  return IsFolder(entry) && (entry.attributes & sys::kAttrHidden) != 0;
 }
 
 }  // namespace
 
+ReadAheadListing::ReadAheadListing(ReadAheadScope& scope, std::wstring folder, bool files_checked)
+    : scope_(scope), folder_(std::move(folder)), files_checked_(files_checked) {}
+
 ReadAheadListing::~ReadAheadListing() {
-  for (const Listed& listed : ahead_) {
-    if (listed.ticket) pool_.Drop(*listed.ticket);
-  }
+  for (Listed& listed : ahead_) DropTicket(listed);
+  if (counted_ahead_) --scope_.folders_ahead;
 }
 
-bool ReadAheadListing::Next(sys::FindData* entry, std::optional<ReadAheadPool::Ticket>* ticket) {
+Status ReadAheadListing::Open() {
+  opened_changes_ = scope_.plan.ChangesAsked();
+  return listing_.Open(ReachablePath(folder_ + L"*.*"));
+}
+
+bool ReadAheadListing::StandsFor(const std::wstring& folder) const {
+  return folder == folder_ && opened_changes_ == scope_.plan.ChangesAsked();
+}
+
+bool ReadAheadListing::Next(sys::FindData* entry, std::optional<ReadAheadPool::Ticket>* ticket,
+                            std::unique_ptr<ReadAheadListing>* listed_ahead) {
   if (ahead_.empty()) {
-    sys::FindData first;
-    if (listing_ended_ || !listing_.Next(&first)) {
+    Listed first;
+    if (listing_ended_ || !listing_.Next(&first.entry)) {
       listing_ended_ = true;
       return false;
     }
-    ahead_.push_back({std::move(first), std::nullopt});
+    ahead_.push_back(std::move(first));
   }
   Listed& front = ahead_.front();
+  // A reading begun before the walk's latest change may be of a file that change removed or
+  // replaced: the walk reads such a file again.
+  if (front.ticket && front.ticket_changes != scope_.plan.ChangesAsked()) DropTicket(front);
   *entry = std::move(front.entry);
   *ticket = front.ticket;
-  if (front.ticket) --tickets_ahead_;
+  *listed_ahead = std::move(front.folder);
   ahead_.pop_front();
-  at_hidden_folder_ = IsHiddenFolder(*entry);
-  ReadAhead();
+  if (*listed_ahead) {
+    // The walk goes into it now: the listing is the walk's own from here on.
+    (*listed_ahead)->counted_ahead_ = false;
+    --scope_.folders_ahead;
+  }
+  at_barrier_ = IsHiddenFolder(*entry);
+  // What lies below a folder comes first: this listing goes on ahead once the walk is back.
+  if (!IsFolder(*entry)) static_cast<void>(ReadAhead());
   return true;
 }
 
 bool ReadAheadListing::WantsReading(const sys::FindData& entry) const {
   // What the walk will check: files below a drive's top level, no link, in the size window as
-  // listed (the check itself goes by the size it opens).
+  // listed (the check itself goes by the size it opens). The companion DLLs inside a folder are
+  // removed before the walk reaches them, and a file being read could not be removed.
   return files_checked_ && (entry.attributes & (sys::kAttrDirectory | sys::kAttrReparsePoint)) == 0 &&
-         entry.size >= kSmallestCheckedFile && entry.size <= kLargestCheckedFile;
+         entry.size >= kSmallestCheckedFile && entry.size <= kLargestCheckedFile && !IsFolderCompanionDll(entry.name);
 }
 
-bool ReadAheadListing::Queue(Listed& listed) {
-  if (listed.ticket || !WantsReading(listed.entry)) return true;
-  ReadAheadPool::Ticket ticket = 0;
-  if (!pool_.Submit(ReachablePath(folder_ + listed.entry.name), &ticket)) return false;
-  listed.ticket = ticket;
-  ++tickets_ahead_;
-  return true;
+void ReadAheadListing::DropTicket(Listed& listed) {
+  if (!listed.ticket) return;
+  scope_.pool.Drop(*listed.ticket);
+  listed.ticket.reset();
 }
 
-void ReadAheadListing::ReadAhead() {
-  if (pool_.workers() == 0) return;
-  // Files listed earlier that the pool had no room for yet, in order.
-  for (Listed& listed : ahead_) {
-    if (!Queue(listed)) return;
+bool ReadAheadListing::Prepare(Listed& listed) {
+  const std::uint64_t changes = scope_.plan.ChangesAsked();
+  if (WantsReading(listed.entry)) {
+    if (listed.ticket && listed.ticket_changes == changes) return true;
+    DropTicket(listed);
+    ReadAheadPool::Ticket ticket = 0;
+    if (!scope_.pool.Submit(ReachablePath(folder_ + listed.entry.name), &ticket)) return false;
+    listed.ticket = ticket;
+    listed.ticket_changes = changes;
+    return true;
   }
-  while (!listing_ended_ && ahead_.size() < kEntriesAhead &&
-         tickets_ahead_ < static_cast<std::size_t>(pool_.capacity())) {
-    // The checks of a hidden folder remove programs named after it beside it, in this very
-    // folder: nothing listed after one is read before the walk is past it, so that no read
-    // holds a file the walk is about to remove and no removed file is decided on.
-    if (ahead_.empty() ? at_hidden_folder_ : IsHiddenFolder(ahead_.back().entry)) return;
+  // A hidden folder's checks rename it and remove programs named after it beside it, in this
+  // very folder: its files, and everything listed after it, are left for the walk to read when
+  // it is past it, so that no read holds a file the walk is about to remove or rename.
+  if (!IsFolder(listed.entry) || IsHiddenFolder(listed.entry)) return true;
+  const std::wstring folder = folder_ + listed.entry.name + L'\\';
+  if (listed.folder && !listed.folder->StandsFor(folder)) {
+    listed.folder.reset();
+    listed.folder_tried = false;
+  }
+  if (!listed.folder) {
+    // One that cannot be listed ahead is listed by the walk when it gets there.
+    if (listed.folder_tried) return true;
+    if (scope_.folders_ahead >= kFoldersAhead) return false;
+    auto opened = std::make_unique<ReadAheadListing>(scope_, folder, true);
+    listed.folder_tried = true;
+    if (Failed(opened->Open())) return true;
+    opened->counted_ahead_ = true;
+    ++scope_.folders_ahead;
+    listed.folder = std::move(opened);
+  }
+  return listed.folder->ReadAhead();
+}
+
+bool ReadAheadListing::ReadAhead() {
+  if (scope_.pool.workers() == 0 || at_barrier_) return false;
+  // What was listed earlier and found no room then, in order.
+  for (Listed& listed : ahead_) {
+    if (!Prepare(listed)) return false;
+    if (IsHiddenFolder(listed.entry)) return false;
+  }
+  while (!listing_ended_ && ahead_.size() < kEntriesAhead) {
     Listed listed;
     if (!listing_.Next(&listed.entry)) {
       listing_ended_ = true;
-      return;
+      break;
     }
-    const bool queued = Queue(listed);
     ahead_.push_back(std::move(listed));
-    if (!queued) return;
+    if (!Prepare(ahead_.back())) return false;
+    if (IsHiddenFolder(ahead_.back().entry)) return false;
   }
+  return listing_ended_;
 }
 
 }  // namespace nox

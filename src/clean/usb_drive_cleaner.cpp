@@ -132,20 +132,25 @@ Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, std::int32_t driv
   GetBackupFolder(&backup_folder);
   // Its workers end with this walk, also when a stop request ends it.
   ReadAheadPool pool(file_check_, ReadAheadThreads());
-  return WalkFolderAt({drive_type, backup_folder, pool}, folder, 1);
+  ReadAheadScope read_ahead{pool, context_.plan};
+  return WalkFolderAt({drive_type, backup_folder, read_ahead}, folder, 1, nullptr);
 }
 
-Status UsbDriveCleaner::WalkFolderAt(const Walk& walk, const std::wstring& folder, int level) {
+Status UsbDriveCleaner::WalkFolderAt(const Walk& walk, const std::wstring& folder, int level,
+                                     std::unique_ptr<ReadAheadListing> listed_ahead) {
   const std::int32_t drive_type = walk.drive_type;
-  sys::DirectoryListing opened_listing;
-  // An empty root lists nothing, not even dot entries: it is walked to its end.
-  if (const Status opened = opened_listing.Open(ReachablePath(folder + L"*.*")); Failed(opened)) {
-    return NothingListed(opened) ? kOk : kFail;
+  std::unique_ptr<ReadAheadListing> listing = std::move(listed_ahead);
+  // A listing made ahead of the walk's latest change, or under the folder's former name, is
+  // made again.
+  if (!listing || !listing->StandsFor(folder)) {
+    listing = std::make_unique<ReadAheadListing>(walk.read_ahead, folder, level != 1);
+    // An empty root lists nothing, not even dot entries: it is walked to its end.
+    if (const Status opened = listing->Open(); Failed(opened)) return NothingListed(opened) ? kOk : kFail;
   }
-  ReadAheadListing listing(opened_listing, walk.pool, folder, level != 1);
   sys::FindData entry;
   std::optional<ReadAheadPool::Ticket> ticket;
-  while (listing.Next(&entry, &ticket)) {
+  std::unique_ptr<ReadAheadListing> folder_ahead;
+  while (listing->Next(&entry, &ticket, &folder_ahead)) {
     if (context_.StopRequested()) return kFail;
     if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
     // The name as listed: a twin that differs only in case, or a name the plain form cannot
@@ -163,7 +168,7 @@ Status UsbDriveCleaner::WalkFolderAt(const Walk& walk, const std::wstring& folde
       }
     }
     if (!is_folder) {
-      if (level != 1) CheckListedFile(ReachablePath(path), ticket, walk.pool);
+      if (level != 1) CheckListedFile(ReachablePath(path), ticket, walk.read_ahead.pool);
       continue;
     }
     if (EqualsNoCase(path, walk.backup_folder)) continue;
@@ -171,9 +176,11 @@ Status UsbDriveCleaner::WalkFolderAt(const Walk& walk, const std::wstring& folde
     if (hidden) static_cast<void>(CheckFakeFolderExecutables(&path, drive_type));
     static_cast<void>(CheckFolderCompanions(path));
     // The listing goes on whatever happens below, unless the user asked to stop.
-    if (Failed(WalkFolderAt(walk, path + L'\\', level + 1)) && context_.StopRequested()) return kFail;
+    if (Failed(WalkFolderAt(walk, path + L'\\', level + 1, std::move(folder_ahead))) && context_.StopRequested()) {
+      return kFail;
+    }
   }
-  return Succeeded(listing.EndStatus()) ? kOk : kFail;
+  return Succeeded(listing->EndStatus()) ? kOk : kFail;
 }
 
 void UsbDriveCleaner::CheckListedFile(const std::wstring& path, std::optional<ReadAheadPool::Ticket> ticket,
@@ -217,6 +224,7 @@ Status UsbDriveCleaner::UndisguiseFolder(std::wstring* folder) {
     return PlanUndisguise(context_.plan, folder, undisguised);
   }
   const std::wstring from = ReachablePath(*folder);
+  context_.plan.CountChange();
   if (Succeeded(sys::MoveFileTo(from, ReachablePath(undisguised), false))) {
     *folder = undisguised;
     return kOk;
@@ -229,8 +237,9 @@ Status UsbDriveCleaner::UndisguiseFolder(std::wstring* folder) {
 }
 
 Status UsbDriveCleaner::CheckFolderCompanions(const std::wstring& folder) {
-  static_cast<void>(RemoveCompanionExecutable(context_, ReachablePath(folder + L"\\usp10.dll")));
-  static_cast<void>(RemoveCompanionExecutable(context_, ReachablePath(folder + L"\\ws2help.dll")));
+  for (const std::wstring_view dll : kFolderCompanionDlls) {
+    static_cast<void>(RemoveCompanionExecutable(context_, ReachablePath(folder + L'\\' + std::wstring(dll))));
+  }
   return CheckDesktopIni(context_, ReachablePath(folder + L"\\Desktop.ini"));
 }
 

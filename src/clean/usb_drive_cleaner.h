@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "clean/file_check.h"
+#include "clean/read_ahead_listing.h"
 #include "clean/read_ahead_pool.h"
 #include "fs/drive_enumerator.h"
 #include "removal/scan_context.h"
@@ -71,9 +73,11 @@ class UsbDriveCleaner {
   struct Walk {
     std::int32_t drive_type;
     const std::wstring& backup_folder;
-    ReadAheadPool& pool;
+    ReadAheadScope& read_ahead;
   };
-  Status WalkFolderAt(const Walk& walk, const std::wstring& folder, int level);
+  // Walks `folder`, on its listing made ahead when there is one.
+  Status WalkFolderAt(const Walk& walk, const std::wstring& folder, int level,
+                      std::unique_ptr<ReadAheadListing> listed_ahead);
   // The file check of a listed file, on its reading done ahead when there is one.
   void CheckListedFile(const std::wstring& path, std::optional<ReadAheadPool::Ticket> ticket, ReadAheadPool& pool);
   void RemoveRecycledExe(const std::wstring& path);

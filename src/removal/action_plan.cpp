@@ -40,6 +40,7 @@ void ActionPlan::Clear() {
 
 bool ActionPlan::Intercept(PlannedActionType type, const std::wstring& path, std::optional<ThreatKind> kind,
                            std::string_view reason, const std::wstring& target) {
+  CountChange();
   if (!dry_run_) return false;
   std::lock_guard lock(mutex_);
   PlannedAction action{type, PlannedPathLocked(path), target.empty() ? std::wstring() : PlannedPathLocked(target), kind,

@@ -4,10 +4,12 @@
 // records the action, in order, and the change is not made. The plan also remembers what a real
 // run would have removed or renamed by then, so that later decisions (an immunisation of a path
 // that would be free, the checks inside a folder that would carry another name) come out as in
-// a real run.
+// a real run. Dry or real, the plan counts the changes asked of it, so that what was read
+// before a change can be told from what was read after it.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,7 +44,7 @@ class ActionPlan {
   void Clear();
 
   // False in a real run: the caller acts. True in a dry run, where the action is recorded and
-  // the caller must not act (and counts what a real run would count).
+  // the caller must not act (and counts what a real run would count). Counts as a change either way.
   bool Intercept(PlannedActionType type, const std::wstring& path, std::optional<ThreatKind> kind,
                  std::string_view reason, const std::wstring& target = {});
   // Whether `path` is there now and, in a dry run, has not been planned for removal; an
@@ -61,12 +63,19 @@ class ActionPlan {
 
   std::vector<PlannedAction> Actions() const;
 
+  // A change about to be made where no action is intercepted (a real run's removal or rename).
+  void CountChange() { changes_.fetch_add(1); }
+  // The changes asked for so far, by any thread: equal before and after a step when that step
+  // changed nothing on any drive.
+  std::uint64_t ChangesAsked() const { return changes_.load(); }
+
  private:
   std::wstring PlannedPathLocked(const std::wstring& path) const;
   // Whether one of `paths` (plain forms) names `path` as a real run would name it.
   bool ListsLocked(const std::vector<std::wstring>& paths, const std::wstring& path) const;
 
   std::atomic<bool> dry_run_{false};
+  std::atomic<std::uint64_t> changes_{0};
   // The removal services are called on the worker thread and on the window's.
   mutable std::mutex mutex_;
   std::vector<PlannedAction> actions_;

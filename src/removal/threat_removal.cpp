@@ -39,6 +39,8 @@ const char* RemovalReason(ThreatKind kind) {
 }  // namespace
 
 Status ThreatRemoval::Remove(const Threat& threat) {
+  // Whatever comes of it, what was read of the drive before a removal is not relied on after it.
+  plan_.CountChange();
   const std::wstring& path = threat.path;
   const bool named = threat.occasion == Occasion::kNamed;
   const bool heuristic = IsHeuristicKind(threat.kind);

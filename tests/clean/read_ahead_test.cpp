@@ -123,7 +123,8 @@ TEST_F(ReadAheadTest, WalkDecidesTheSameInTheSameOrderAtOneThreadAndAtFour) {
   for (const int threads : {1, 4}) {
     const std::wstring run = L"run" + std::to_wstring(threads);
     // Hidden folders with a program named after them beside them, which their checks remove,
-    // among plain files, known-bad files and hidden documents, at depth.
+    // among plain files, known-bad files, companion DLLs and hidden documents, at depth: each
+    // removal comes while folders further on are listed and read ahead.
     // One level down: the walk leaves a drive's top-level files to the sweep.
     MakeFolders(run + L"\\top");
     for (int f = 0; f < 8; ++f) {
@@ -134,6 +135,11 @@ TEST_F(ReadAheadTest, WalkDecidesTheSameInTheSameOrderAtOneThreadAndAtFour) {
       MakeFolder(folder, f % 2 == 0 ? sys::kAttrHidden : 0);
       if (f % 4 >= 2) MakeFile(folder + L".exe", ProgramImage());
       MakeFolder(folder + L"\\inner");
+      // Companion DLLs inside, which the folder's own check removes before the walk lists it;
+      // large enough that the file check would read them.
+      const std::string dll = ProgramImage() + std::string(2000, 'd');
+      if (f % 3 == 0) MakeFile(folder + L"\\usp10.dll", dll);
+      if (f % 3 == 1) MakeFile(folder + L"\\inner\\WS2HELP.dll", dll);
       for (int i = 0; i < 6; ++i) {
         const std::wstring name = L"\\file" + std::to_wstring(i);
         MakeFile(folder + name + L".txt", i == 0 ? known : std::string(1500 + 100 * i + f, 'p'));
