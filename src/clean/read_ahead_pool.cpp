@@ -8,9 +8,11 @@
 namespace nox {
 namespace {
 
-// Files waiting or being read per worker: enough that a worker finds the next file queued when
-// it ends one, few enough that the walk never runs far ahead of its decisions.
-constexpr int kFilesPerWorker = 4;
+// Files waiting, being read or read and not yet decided, per worker: enough that one large file
+// the walk waits for does not leave the other workers without work, few enough that the walk
+// never runs far ahead of its decisions. A file queued holds its path and its reading (a few
+// hundred bytes); only a worker holds content, in its one buffer.
+constexpr int kFilesPerWorker = 16;
 
 std::atomic<int> g_pinned_threads{0};
 

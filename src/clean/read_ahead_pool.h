@@ -42,12 +42,9 @@ class ReadAheadPool {
 
   // The workers running.
   int workers() const { return static_cast<int>(workers_.size()); }
-  // How many files may wait or be read at once: a few per worker, so that each worker holds
-  // one content buffer and the queue stays short.
-  int capacity() const { return capacity_; }
-
   // Queues the file at `path` for reading. False, queuing nothing, when there is no worker or
-  // capacity() files already wait or are being read.
+  // the queue is full (a few files per worker wait or are being read); readings done and not
+  // yet taken are bounded by what the listings hold ahead.
   bool Submit(const std::wstring& path, Ticket* ticket);
   // The reading of `ticket`, once done. None when no worker has begun it yet: it leaves the
   // queue and the caller reads the file itself rather than wait behind later files.
