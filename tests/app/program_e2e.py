@@ -368,7 +368,7 @@ class WindowModuleTest(unittest.TestCase):
         build = program_build().encode()
         self.assertIn(build, module_bytes)
         other_build = module_bytes.replace(build, b"0000000")
-        cases = (("missing", None, "noxwatch-window.so is neither in " + folder),
+        cases = (("missing", None, f"noxwatch-window.so is in none of its places: {module} {folder}/../lib/noxwatch/noxwatch-window.so"),
                  ("another build", other_build, f"{module} is of build 0000000, the program of build {build.decode()}"),
                  ("not a library", b"not a library\n", module))
         for name, content, reason in cases:

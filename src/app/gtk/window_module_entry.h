@@ -8,8 +8,6 @@ namespace nox::app {
 
 class WindowHost;
 
-// The module's file name, beside the program or in its installed library folder.
-inline constexpr char kWindowModuleName[] = "noxwatch-window.so";
 // The names the program looks the entries up by.
 inline constexpr char kOpenWindowEntry[] = "noxwatch_open_window";
 inline constexpr char kWindowBuildEntry[] = "noxwatch_window_build";

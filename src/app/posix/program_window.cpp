@@ -1,8 +1,6 @@
-// The program's window, from the window module. The module is looked for beside the program's
-// own file (its real path, whatever link or name it was started by) and then in the library
-// folder of the installed layout (bin/../lib/noxwatch/); never in the current folder, a search
-// path or a folder an environment variable names, which would let whoever sets those run code
-// as the user. The first module found is the one used.
+// The program's window, from the window module: looked for in the places of
+// sys/posix/window_module_places.h from the program's own file (its real path, whatever link or
+// name it was started by); the first place where there is a file is the one used.
 #include "app/posix/program_window.h"
 
 #include <dlfcn.h>
@@ -13,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/gtk/window_module_entry.h"
+#include "sys/posix/window_module_places.h"
 
 namespace nox::app {
 namespace {
@@ -39,16 +39,16 @@ bool FindWindowModule(std::string* path, std::string* error) {
     *error = std::string("the program's own folder is unknown: ") + std::strerror(errno);
     return false;
   }
-  const std::string beside = folder + "/" + kWindowModuleName;
-  const std::string installed = folder + "/../lib/noxwatch/" + kWindowModuleName;
-  for (const std::string* candidate : {&beside, &installed}) {
+  const std::vector<std::string> places = sys::posix::WindowModulePlaces(folder);
+  for (const std::string& place : places) {
     struct stat status;
-    if (stat(candidate->c_str(), &status) == 0) {
-      *path = *candidate;
+    if (stat(place.c_str(), &status) == 0) {
+      *path = place;
       return true;
     }
   }
-  *error = std::string(kWindowModuleName) + " is neither in " + folder + " nor in " + folder + "/../lib/noxwatch";
+  *error = std::string(sys::posix::kWindowModuleName) + " is in none of its places:";
+  for (const std::string& place : places) *error += " " + place;
   return false;
 }
 
