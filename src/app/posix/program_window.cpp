@@ -61,7 +61,8 @@ OpenWindowEntry LoadWindowModule(std::string* error) {
   // process ends.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
-    *error = dlerror();
+    const char* reason = dlerror();
+    *error = reason != nullptr ? reason : path + " cannot be loaded";
     return nullptr;
   }
   const auto build = reinterpret_cast<WindowBuildEntry>(dlsym(module, kWindowBuildEntry));
