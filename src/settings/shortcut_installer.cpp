@@ -3,6 +3,7 @@
 #include "sys/files.h"
 #include "sys/path_rules.h"
 #include "sys/pending_delete.h"
+#include "sys/program_parts.h"
 #include "sys/shortcuts.h"
 
 namespace nox {
@@ -96,7 +97,14 @@ Status ShortcutInstaller::InstallCopy(const std::wstring& program) {
   MakeFolders(folder);
   const std::wstring installed = JoinPath(folder, sys::kInstalledProgramName);
   // Run from the installed copy, there is nothing to copy: a copy onto itself would empty it.
-  if (!EqualsNoCase(program, installed)) CopyOrMove(program, installed, true);
+  if (!EqualsNoCase(program, installed)) {
+    // The program's other parts (its window on Linux) go beside the copy, where it finds them;
+    // one that cannot be copied leaves a copy that says what it misses when it needs it.
+    for (const std::wstring& part : sys::FindProgramParts(program)) {
+      static_cast<void>(sys::CopyFileTo(part, JoinPath(folder, FileNamePart(part)), false));
+    }
+    CopyOrMove(program, installed, true);
+  }
   // A path without ":\" (a network path) leaves "OldPath" as it was.
   static_cast<void>(SetTypeAndOldPath(1, program));
   static_cast<void>(CreateShortcuts(folder));
@@ -137,6 +145,11 @@ Status ShortcutInstaller::RemoveCopy(const std::wstring& program) {
     // Only the installed copy goes, never the folder of a program run from anywhere else.
     const std::wstring folder = InstallFolder();
     if (!folder.empty() && EqualsNoCase(program, JoinPath(folder, sys::kInstalledProgramName))) {
+      // The parts the install put beside the copy go with it; the running program has loaded
+      // what it needs of them already.
+      for (const std::wstring& part : sys::FindProgramParts(program)) {
+        if (EqualsNoCase(ParentPart(part), folder)) static_cast<void>(RemoveMadeFile(part));
+      }
       if (sys::PathExists(program) && Failed(RemoveMadeFile(program))) {
         // The running program cannot go while it runs: it goes, and its folder after it, at
         // the next start.

@@ -4,6 +4,8 @@ silent requests end with the right exit code and report, bad settings are refuse
 second start leaves the first one running alone."""
 import json
 import os
+import re
+import shutil
 import sqlite3
 import struct
 import subprocess
@@ -294,6 +296,96 @@ class ProgramTest(unittest.TestCase):
             for p in starts:
                 p.kill()
                 p.wait()
+
+
+def free_display():
+    """A display name that no X server answers on."""
+    number = 4000
+    while os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+        number += 1
+    return f":{number}"
+
+
+def program_build():
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as source:
+        return re.search(r'^set\(NOX_PROGRAM_BUILD "([^"]+)"\)$', source.read(), re.M).group(1)
+
+
+class WindowModuleTest(unittest.TestCase):
+    """The window lives in a module of its own that the program loads only to show the window."""
+
+    MODULE = os.path.join(os.path.dirname(PROGRAM), "noxwatch-window.so")
+
+    def setUp(self):
+        self.temp = tempfile.TemporaryDirectory()
+        self.environment = Environment(self.temp.name)
+        stick = self.environment.drive("stick", ["a.txt"])
+        self.environment.env["NOXWATCH_DRIVES"] = f"E=removable:{stick}"
+        self.report = os.path.join(self.temp.name, "r.json")
+
+    def tearDown(self):
+        self.environment.close()
+        self.temp.cleanup()
+
+    def loaded_libraries(self, program, arguments, display):
+        """The exit code, the program's own messages and the libraries the loader started."""
+        env = dict(self.environment.env, LD_DEBUG="libs", ASAN_OPTIONS="detect_leaks=0")
+        if display:
+            env["DISPLAY"] = display
+        result = subprocess.run([program, *arguments], env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=60)
+        lines = result.stderr.splitlines()
+        started = [line.split("calling init:")[1].strip() for line in lines if "calling init:" in line]
+        messages = [line for line in lines if line.startswith("noxwatch:")]
+        return result.returncode, messages, started
+
+    def test_only_a_start_that_shows_the_window_loads_gtk(self):
+        needed = subprocess.run(["readelf", "-d", PROGRAM], capture_output=True, text=True, check=True).stdout
+        self.assertIn("(NEEDED)", needed)
+        self.assertNotRegex(needed, r"\[lib(gtk|gdk|webkit)")
+        window_libraries = re.compile(r"/lib(gtk|gdk|webkit)[^/]*$")
+        # A silent scan: the program alone. A start that asks for the window loads the module
+        # and GTK with it, bound in full, and finds no display behind the name it is given.
+        for arguments, display, code, loads_gtk in ((("/s", "/a", "/report", self.report), None, 0, False),
+                                                    ((), free_display(), 4, True)):
+            with self.subTest(arguments=arguments):
+                returncode, messages, started = self.loaded_libraries(PROGRAM, arguments, display)
+                self.assertEqual(returncode, code, messages)
+                self.assertTrue(any("libsqlite3" in path for path in started), started)
+                self.assertEqual(any(window_libraries.search(path) for path in started), loads_gtk, started)
+                self.assertFalse(any("cannot be shown" in line for line in messages), messages)
+
+    def test_a_missing_or_foreign_module_is_named_and_the_start_runs_as_without_a_display(self):
+        # A copy of the program in a folder of its own, with its module missing, of another
+        # build, or not a library at all.
+        folder = os.path.join(self.temp.name, "bin")
+        os.makedirs(folder)
+        program = os.path.join(folder, "noxwatch")
+        shutil.copy2(PROGRAM, program)
+        module = os.path.join(folder, "noxwatch-window.so")
+        with open(self.MODULE, "rb") as source:
+            module_bytes = source.read()
+        build = program_build().encode()
+        self.assertIn(build, module_bytes)
+        other_build = module_bytes.replace(build, b"0000000")
+        cases = (("missing", None, f"noxwatch-window.so is in none of its places: {module} {folder}/../lib/noxwatch/noxwatch-window.so"),
+                 ("another build", other_build, f"{module} is of build 0000000, the program of build {build.decode()}"),
+                 ("not a library", b"not a library\n", module))
+        for name, content, reason in cases:
+            if os.path.exists(module):
+                os.remove(module)
+            if content is not None:
+                with open(module, "wb") as out:
+                    out.write(content)
+            for arguments, code in (((), 4), (("/f", "/report", self.report), 0)):
+                with self.subTest(name, arguments=arguments):
+                    returncode, messages, started = self.loaded_libraries(program, arguments, free_display())
+                    self.assertEqual(returncode, code, messages)
+                    self.assertTrue(messages[0].startswith("noxwatch: the window cannot be shown: "), messages)
+                    self.assertIn(reason, messages[0])
+                    self.assertIn("needs a display", messages[1])
+            self.assertTrue(os.path.exists(self.report))
+            os.remove(self.report)
 
 
 if __name__ == "__main__":

@@ -45,10 +45,13 @@ class WindowTest(unittest.TestCase):
             out.write(test_file_bytes())
         with open(os.path.join(self.stick, "keep.txt"), "wb") as out:
             out.write(b"x" * 2000)
-        # The program and its log in a folder of their own, as an installed copy would be.
+        # The program and its log in a folder of their own, as an installed copy would be, with
+        # the window's module in the installed library folder.
         self.program = os.path.join(work, "bin", os.path.basename(PROGRAM))
         os.makedirs(os.path.dirname(self.program))
         shutil.copy2(PROGRAM, self.program)
+        os.makedirs(os.path.join(work, "lib", "noxwatch"))
+        shutil.copy2(os.path.join(os.path.dirname(PROGRAM), "noxwatch-window.so"), os.path.join(work, "lib", "noxwatch"))
         self.display = Display()
         self.env = dict(os.environ)
         for name in ("NOXWATCH_ANSWERS", "NOXWATCH_WINDOWS", "WAYLAND_DISPLAY"):

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The Debian package that scripts/package-deb builds: lintian finds no error in it; it holds the
-program, the boot-time cleaner, the manual page, the desktop entry and icons, the systemd units
+program, its window module, the boot-time cleaner, the manual page, the desktop entry and icons, the systemd units
 and the copyright file, all owned by root, and names the libraries the program needs; installed
 with dpkg into a throwaway root, its program cleans a drive and its manual page renders with
-every switch and variable the README names.
+every switch and variable the README names, and it finds its window module.
 
 Usage: package_e2e.py PACKAGE.deb [--xml FILE] [unittest arguments]"""
 import os
@@ -25,6 +25,7 @@ PATIENCE = 300
 EXPECTED_FILES = [
     "./usr/bin/noxwatch",
     "./usr/bin/noxwatch-bootclean",
+    "./usr/lib/noxwatch/noxwatch-window.so",
     "./usr/share/man/man1/noxwatch.1.gz",
     "./usr/share/man/man8/noxwatch-bootclean.8.gz",
     "./usr/share/applications/noxwatch.desktop",
@@ -62,7 +63,8 @@ class PackageContentsTest(unittest.TestCase):
         architecture = run(["dpkg", "--print-architecture"], check=True).stdout.strip()
         self.assertEqual(os.path.basename(PACKAGE), f"noxwatch_{fields['Version']}_{architecture}.deb")
         self.assertEqual((fields["Package"], fields["Architecture"]), ("noxwatch", architecture))
-        for library in ("libc6", "libglib2.0-0", "libsqlite3-0", "libgtk-3-0"):
+        # The window module's libraries among the program's.
+        for library in ("libc6", "libglib2.0-0", "libsqlite3-0", "libgtk-3-0", "libwebkit2gtk-4.1-0"):
             self.assertIn(library, fields["Depends"])
 
 
@@ -91,13 +93,8 @@ class InstalledPackageTest(unittest.TestCase):
         result = run(["desktop-file-validate", os.path.join(self.root, "usr/share/applications/noxwatch.desktop")])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
-    def test_the_installed_program_cleans_a_drive(self):
-        work = tempfile.mkdtemp(dir=self.temp.name)
-        stick = os.path.join(work, "stick")
-        os.makedirs(stick)
-        with open(os.path.join(stick, "sample.txt"), "wb") as out:
-            out.write(test_file_bytes())
-        report = os.path.join(work, "report.json")
+    def program_environment(self, work, stick):
+        """The installed program's settings, all in `work`, with `stick` as drive E:."""
         env = {k: v for k, v in os.environ.items() if not k.startswith("NOXWATCH_")
                and k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         runtime = os.path.join(work, "runtime")
@@ -106,6 +103,16 @@ class InstalledPackageTest(unittest.TestCase):
                     "NOXWATCH_REGISTRY": os.path.join(work, "registry.sqlite3"),
                     "NOXWATCH_UNIT_FOLDER": os.path.join(work, "units"), "NOXWATCH_ANSWERS": "no",
                     "NOXWATCH_DRIVES": f"E=removable:{stick}", "LC_ALL": "C.UTF-8"})
+        return env
+
+    def test_the_installed_program_cleans_a_drive(self):
+        work = tempfile.mkdtemp(dir=self.temp.name)
+        stick = os.path.join(work, "stick")
+        os.makedirs(stick)
+        with open(os.path.join(stick, "sample.txt"), "wb") as out:
+            out.write(test_file_bytes())
+        report = os.path.join(work, "report.json")
+        env = self.program_environment(work, stick)
         program = os.path.join(self.root, "usr/bin/noxwatch")
         # Stripped of its symbols, it keeps the build text that the version check reads.
         self.assertIn(".noxwatch_build", run(["objdump", "-h", program], check=True).stdout)
@@ -116,6 +123,21 @@ class InstalledPackageTest(unittest.TestCase):
         self.assertTrue(os.path.isdir(os.path.join(stick, "autorun.inf")))
         with open(report, encoding="utf-8") as source:
             self.assertIn('"deleted": 1', source.read())
+
+    def test_the_installed_program_loads_its_window_module(self):
+        # Stripped, the program still exports what the module binds to: the module loads from
+        # the library folder, and only the display, which no X server answers, is missing.
+        work = tempfile.mkdtemp(dir=self.temp.name)
+        stick = os.path.join(work, "stick")
+        os.makedirs(stick)
+        number = 4000
+        while os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            number += 1
+        env = dict(self.program_environment(work, stick), DISPLAY=f":{number}")
+        result = run([os.path.join(self.root, "usr/bin/noxwatch")], env=env, cwd=work, stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 4, result.stderr)
+        self.assertIn("the window needs a display", result.stderr)
+        self.assertNotIn("cannot be shown", result.stderr)
 
     @unittest.skipUnless(shutil.which("man"), "no man")
     def render(self, page):

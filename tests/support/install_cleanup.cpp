@@ -3,6 +3,7 @@
 #include "settings/shortcut_installer.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
+#include "sys/program_parts.h"
 #include "sys/registry.h"
 #include "sys/shortcuts.h"
 
@@ -16,7 +17,11 @@ void RemoveInstallCopy() {
     static_cast<void>(installer.RemoveCopy(L""));
   }
   const std::wstring folder = ShortcutInstaller::InstallFolder();
-  static_cast<void>(sys::RemoveFile(JoinPath(folder, sys::kInstalledProgramName)));
+  const std::wstring installed = JoinPath(folder, sys::kInstalledProgramName);
+  for (const std::wstring& part : sys::FindProgramParts(installed)) {
+    if (EqualsNoCase(ParentPart(part), folder)) static_cast<void>(sys::RemoveFile(part));
+  }
+  static_cast<void>(sys::RemoveFile(installed));
   static_cast<void>(sys::RemoveEmptyDirectory(folder));
   sys::RegistryKey key;
   if (Failed(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kInstallKey, true, &key))) return;

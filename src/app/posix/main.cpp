@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gtk/gtk_window_host.h"
+#include "app/posix/program_window.h"
 #include "app/program.h"
 #include "sys/codepage.h"
 
@@ -25,5 +25,5 @@ int main(int argc, char** argv) {
   std::vector<std::wstring> arguments;
   arguments.reserve(argc);
   for (int i = 0; i < argc; ++i) arguments.push_back(nox::sys::AnsiToWide(argv[i]));
-  return nox::app::RunProgram(arguments, Named("DISPLAY") || Named("WAYLAND_DISPLAY"), nox::app::OpenGtkWindow);
+  return nox::app::RunProgram(arguments, Named("DISPLAY") || Named("WAYLAND_DISPLAY"), nox::app::OpenProgramWindow);
 }
