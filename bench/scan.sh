@@ -7,7 +7,8 @@
 # with `/threads 1` (the scan on one core) beside it. md5sum reads exactly the files the
 # file check examines (1,025 to 3,145,727 bytes); clamscan walks the whole corpus with a small
 # hash database of its own. Each tool runs once untimed with the page cache warm, then RUNS
-# times (default 3); the best wall time counts, CPU time and peak memory are shown beside it.
+# times (default 3), the program and md5sum in turn; the best wall time counts, CPU time and
+# peak memory are shown beside it.
 #
 # Settings: FILES, SEED (default 1), EXAMINED_MB (bytes the check examines, default 32,000 per
 # file), RUNS, BUILD_DIR, TMPDIR (where the temporary folder goes). Needs python3 and clamscan.
@@ -71,10 +72,23 @@ def run_once(command, env=None, ok_codes=(0,), output=os.devnull):
         user, system, rss = f.read().split()[-3:]
     return wall, float(user) + float(system), int(rss)
 
+def best_of(results):
+    return min(r[0] for r in results), min(r[1] for r in results), max(r[2] for r in results)
+
 def best(command, **kwargs):
     run_once(command, **kwargs)
-    results = [run_once(command, **kwargs) for _ in range(runs)]
-    return min(r[0] for r in results), min(r[1] for r in results), max(r[2] for r in results)
+    return best_of([run_once(command, **kwargs) for _ in range(runs)])
+
+def best_alternating(commands):
+    """Each command once untimed, then the commands in turn, RUNS rounds: a machine that gets
+    busier or quieter meanwhile weighs on all of them alike."""
+    for command, kwargs in commands:
+        run_once(command, **kwargs)
+    results = [[] for _ in commands]
+    for _ in range(runs):
+        for i, (command, kwargs) in enumerate(commands):
+            results[i].append(run_once(command, **kwargs))
+    return [best_of(r) for r in results]
 
 report = os.path.join(tmp, "r.json")
 env = dict(os.environ)
@@ -88,14 +102,17 @@ env.update(NOXWATCH_DRIVES="F=fixed:" + corpus,
 os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
 os.mkdir(env["XDG_STATE_HOME"])
 
-ours = best([program, "/s", "/a", "/report", report], env=env)
+one_report = os.path.join(tmp, "r1.json")
+ours, one_thread, md5sum = best_alternating([
+    ([program, "/s", "/a", "/report", report], {"env": env}),
+    ([program, "/s", "/a", "/threads", "1", "/report", one_report], {"env": env}),
+    (["xargs", "-0", "-a", examined_list, "md5sum"], {}),
+])
 with open(report) as f:
     counters = json.load(f)["counters"]
-one_thread = best([program, "/s", "/a", "/threads", "1", "/report", report], env=env)
-with open(report) as f:
+with open(one_report) as f:
     if json.load(f)["counters"] != counters:
         sys.exit("the scan with /threads 1 counted otherwise than the default one")
-md5sum = best(["xargs", "-0", "-a", examined_list, "md5sum"])
 if not skip_clam:
     clam_out = os.path.join(tmp, "clamscan.out")
     # clamscan ends with 1 when it found something: the database names a few corpus files.
