@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tree->FindFirstOfType(nox::sys::kRtVersion);
   }
   bool flagged = false;
-  nox::IconCheck(matcher, L"E:\\folder.exe", file, flagged);
+  // Only that it survives the file matters here, not what it finds.
+  static_cast<void>(nox::IconCheck(matcher, L"E:\\folder.exe", file, flagged));
   return 0;
 }

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> input(data, size);
 
   std::vector<std::uint32_t> set;
-  nox::LoadSignatures(input, &set);
+  // Whatever the status, the set must hold only what the checks below allow.
+  static_cast<void>(nox::LoadSignatures(input, &set));
   if (set.size() > (size + 7) / 8) std::abort();
   if (std::adjacent_find(set.begin(), set.end(), [](auto a, auto b) { return a >= b; }) != set.end()) std::abort();
   if (std::find(set.begin(), set.end(), 0u) != set.end()) std::abort();

@@ -58,7 +58,10 @@ bool CHTTPSocket::BuildRequest() {
   request_ = method_ + " " + (path_.empty() ? std::string("/") : path_) + " " + protocol_ + "\r\n";
   if (host_.empty()) return Fail(kErrorNoHost);
   request_ += "Host: " + host_;
-  if (port_ != kDefaultHttpPort) request_ += ":" + std::to_string(port_);
+  if (port_ != kDefaultHttpPort) {
+    request_ += ':';
+    request_ += std::to_string(port_);
+  }
   request_ +=
       "\r\n"
       "Accept: */*\r\n"
