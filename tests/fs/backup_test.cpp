@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/verbatim_path.h"
+#include "support/program_backups.h"
 #include "support/temp_folder.h"
 #include "sys/checked_file.h"
 #include "sys/files.h"
@@ -51,23 +51,16 @@ TEST(BackupFileNameTest, NameComesFromTheFirst259Characters) {
 class BackupFolderTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::wstring program;
-    ASSERT_EQ(sys::GetProgramPath(&program), kOk);
-    folder_ = JoinPath(ParentPart(program), kBackupFolderName);
-    RemoveBackups();
+    folder_ = test::ProgramBackupFolder();
+    ASSERT_FALSE(folder_.empty());
+    test::RemoveProgramBackups();
     ASSERT_FALSE(sys::PathExists(folder_));
   }
-  void TearDown() override { RemoveBackups(); }
+  void TearDown() override { test::RemoveProgramBackups(); }
 
   std::vector<std::wstring> BackupNames() const {
     const std::set<std::wstring> names = test::ListedNames(JoinPath(folder_, L"*"));
     return {names.begin(), names.end()};
-  }
-
-  void RemoveBackups() {
-    // Other suites leave backups of files with device names ("aux.exe_123"), reached verbatim.
-    for (const std::wstring& name : BackupNames()) static_cast<void>(sys::RemoveFile(VerbatimPath(JoinPath(folder_, name))));
-    static_cast<void>(sys::RemoveEmptyDirectory(folder_));
   }
 
   std::wstring folder_;

@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "fs/backup.h"
-#include "fs/verbatim_path.h"
 #include "removal/boot_delete.h"
+#include "support/program_backups.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
-#include "sys/system_paths.h"
 
 namespace nox {
 namespace {
@@ -26,19 +25,11 @@ constexpr std::uint32_t kShownBits = sys::kAttrReadOnly | sys::kAttrHidden | sys
 class BackupRestoreTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::wstring program;
-    ASSERT_EQ(sys::GetProgramPath(&program), kOk);
-    backups_ = JoinPath(ParentPart(program), kBackupFolderName);
-    RemoveBackups();
+    backups_ = test::ProgramBackupFolder();
+    ASSERT_FALSE(backups_.empty());
+    test::RemoveProgramBackups();
   }
-  void TearDown() override { RemoveBackups(); }
-
-  void RemoveBackups() {
-    for (const std::wstring& name : test::ListedNames(JoinPath(backups_, L"*"))) {
-      static_cast<void>(sys::RemoveFile(VerbatimPath(JoinPath(backups_, name))));
-    }
-    static_cast<void>(sys::RemoveEmptyDirectory(backups_));
-  }
+  void TearDown() override { test::RemoveProgramBackups(); }
 
   // Writes `content` at `relative` below the drive folder with `attributes`, removes it as a
   // threat would be removed, and gives its one backup.
@@ -141,7 +132,7 @@ TEST_F(BackupRestoreTest, RefusalsLeaveTheDriveAndTheBackupAsTheyWere) {
     EXPECT_EQ(test::ListedNames(JoinPath(backups_, L"*")), backups);
     EXPECT_FALSE(sys::PathExists(std::wstring{original[0]} + L":\\outside.exe"));
     static_cast<void>(sys::RemoveFile(original));
-    RemoveBackups();
+    test::RemoveProgramBackups();
   }
 }
 
