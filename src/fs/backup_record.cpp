@@ -60,16 +60,22 @@ class JsonReader {
         case 'u': {
           std::optional<std::uint32_t> unit = Hex4();
           if (!unit) return std::nullopt;
-          std::uint32_t cp = *unit;
-          if (cp >= 0xD800 && cp <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
+          // The escaped UTF-16 units: a pair stays a pair, which the conversion makes one
+          // character; anything else that is a surrogate becomes U+FFFD.
+          std::wstring units(1, static_cast<wchar_t>(*unit));
+          if (*unit >= 0xD800 && *unit <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
             pos_ += 2;
             const std::optional<std::uint32_t> low = Hex4();
             if (!low) return std::nullopt;
-            cp = *low >= 0xDC00 && *low <= 0xDFFF ? 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00) : 0xFFFD;
-          } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
+            if (*low >= 0xDC00 && *low <= 0xDFFF) {
+              units += static_cast<wchar_t>(*low);
+            } else {
+              units = L"\xFFFD";
+            }
+          } else if (*unit >= 0xD800 && *unit <= 0xDFFF) {
+            units = L"\xFFFD";
           }
-          AppendUtf8(out, cp);
+          out += sys::WideToUtf8(units);
           break;
         }
         default: return std::nullopt;
@@ -125,24 +131,6 @@ class JsonReader {
     if (pos_ - start > 1 && text_[start] == '0') return std::nullopt;
     if (pos_ < text_.size() && (text_[pos_] == '.' || text_[pos_] == 'e' || text_[pos_] == 'E')) return std::nullopt;
     return Value(value);
-  }
-
-  static void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
 
   std::string_view text_;
