@@ -68,16 +68,23 @@ bool ReadAheadPool::Submit(const std::wstring& path, Ticket* ticket) {
 std::optional<ContentReading> ReadAheadPool::Take(Ticket ticket) {
   std::unique_lock lock(mutex_);
   const auto found = jobs_.find(ticket);
-  if (found == jobs_.end()) return std::nullopt;
-  Job& job = found->second;
-  if (job.state == JobState::kWaiting) {
+  // A dropped ticket is refused at once: its worker erases the job when it is done with it.
+  if (found == jobs_.end() || found->second.dropped) return std::nullopt;
+  if (found->second.state == JobState::kWaiting) {
     waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket));
     jobs_.erase(found);
     return std::nullopt;
   }
-  reading_done_.wait(lock, [&job] { return job.state == JobState::kDone; });
-  std::optional<ContentReading> reading(std::move(job.reading));
-  jobs_.erase(ticket);
+  // The job is looked up afresh at every wake: nothing held across the wait can dangle.
+  const auto done = [this, ticket] {
+    const auto job = jobs_.find(ticket);
+    return job == jobs_.end() || job->second.dropped || job->second.state == JobState::kDone;
+  };
+  reading_done_.wait(lock, done);
+  const auto job = jobs_.find(ticket);
+  if (job == jobs_.end() || job->second.state != JobState::kDone) return std::nullopt;
+  std::optional<ContentReading> reading(std::move(job->second.reading));
+  jobs_.erase(job);
   return reading;
 }
 

@@ -47,7 +47,8 @@ class ReadAheadPool {
   // yet taken are bounded by what the listings hold ahead.
   bool Submit(const std::wstring& path, Ticket* ticket);
   // The reading of `ticket`, once done. None when no worker has begun it yet: it leaves the
-  // queue and the caller reads the file itself rather than wait behind later files.
+  // queue and the caller reads the file itself rather than wait behind later files. None at
+  // once for a ticket dropped or unknown.
   std::optional<ContentReading> Take(Ticket ticket);
   // Forgets `ticket` (a walk that ends early): its reading, done or not, is thrown away.
   void Drop(Ticket ticket);

@@ -5,11 +5,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "clean/disinfection_fixture.h"
+#include "clean/read_ahead_listing.h"
 #include "clean/read_ahead_pool.h"
 #include "clean/usb_drive_cleaner.h"
 #include "scan/scan_counters.h"
@@ -107,11 +111,102 @@ TEST_F(ReadAheadTest, PoolReadsWhatTheCheckReadsAndOneThreadStartsNoWorker) {
       }
     }
   }
-  // A ticket dropped, taken or not, leaves nothing behind.
-  ReadAheadPool::Ticket dropped = 0;
-  ASSERT_TRUE(pool.Submit(paths[2], &dropped));
-  pool.Drop(dropped);
-  EXPECT_FALSE(pool.Take(dropped).has_value());
+}
+
+TEST_F(ReadAheadTest, ADroppedTicketIsRefusedAtOnceWhileAWorkerReadsIt) {
+  // Large enough that a worker is often still reading the file when it is dropped and taken.
+  const std::wstring path = MakeFile(L"large.bin", std::string(200000, 'l'));
+  // Both cores busy, so that the worker and the taker are preempted at every point.
+  std::atomic<bool> spinning{true};
+  std::thread spinner([&spinning] {
+    while (spinning) {
+    }
+  });
+  {
+    ReadAheadPool pool(scan_.file_check, 2);
+    ASSERT_EQ(pool.workers(), 2);
+    for (int round = 0; round < 3000; ++round) {
+      ReadAheadPool::Ticket dropped = 0;
+      ASSERT_TRUE(pool.Submit(path, &dropped));
+      // Sometimes dropped while waiting, sometimes while read, sometimes once read.
+      if (round % 3 != 0) std::this_thread::yield();
+      pool.Drop(dropped);
+      EXPECT_FALSE(pool.Take(dropped).has_value());
+      // The pool is still whole: a reading asked for now is handed over.
+      if (round % 500 == 0) {
+        ReadAheadPool::Ticket kept = 0;
+        ASSERT_TRUE(pool.Submit(path, &kept));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (const std::optional<ContentReading> read = pool.Take(kept)) EXPECT_TRUE(read->examined);
+      }
+    }
+  }
+  spinning = false;
+  spinner.join();
+}
+
+// Lists `folder` through the read-ahead as the walk does (a listing made ahead is taken only
+// while it stands for its folder), calling `at_first_file` once, when the first file is handed
+// out. Each name handed out is added to `names`; each reading taken must be of the file as it
+// is now.
+void WalkListings(ReadAheadScope& scope, const std::wstring& folder, std::unique_ptr<ReadAheadListing> listing,
+                  const std::function<void()>& at_first_file, bool* first_done, std::vector<std::wstring>* names) {
+  if (!listing || !listing->StandsFor(folder)) {
+    listing = std::make_unique<ReadAheadListing>(scope, folder, true);
+    ASSERT_EQ(listing->Open(), kOk) << folder;
+  }
+  sys::FindData entry;
+  std::optional<ReadAheadPool::Ticket> ticket;
+  std::unique_ptr<ReadAheadListing> ahead;
+  while (listing->Next(&entry, &ticket, &ahead)) {
+    const std::wstring path = folder + entry.name;
+    names->push_back(path);
+    if ((entry.attributes & sys::kAttrDirectory) != 0) {
+      WalkListings(scope, path + L"\\", std::move(ahead), at_first_file, first_done, names);
+      continue;
+    }
+    if (ticket) {
+      if (const std::optional<ContentReading> read = scope.pool.Take(*ticket)) {
+        EXPECT_EQ(read->prints.crc32, CrcOfText(ReadTestFile(path))) << path << " was read before it changed";
+      }
+    }
+    if (!*first_done) {
+      *first_done = true;
+      at_first_file();
+    }
+  }
+}
+
+TEST_F(ReadAheadTest, NothingReadOrListedAheadOfAChangeIsHandedToTheWalk) {
+  const std::string before(3000, 'a');
+  const std::string after(3000, 'b');
+  std::vector<std::wstring> files;
+  MakeFolder(L"top");
+  for (int i = 0; i < 10; ++i) files.push_back(MakeFile(L"top\\file" + std::to_wstring(i), before));
+  std::vector<std::wstring> victims;
+  for (int f = 0; f < 3; ++f) {
+    const std::wstring sub = L"top\\sub" + std::to_wstring(f);
+    MakeFolder(sub);
+    MakeFile(sub + L"\\keep.txt", before);
+    victims.push_back(MakeFile(sub + L"\\victim.txt", before));
+  }
+  ReadAheadPool pool(scan_.file_check, 2);
+  ASSERT_EQ(pool.workers(), 2);
+  ReadAheadScope scope{pool, scan_.plan};
+  const auto change = [&] {
+    // Once the first file is handed out, everything after it is read and listed ahead; the
+    // readings are given time to finish, so that a stale one would be of the old content.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const std::wstring& file : files) WriteTestFile(Verbatim(file), after);
+    for (const std::wstring& victim : victims) EXPECT_EQ(sys::RemoveFile(Verbatim(victim)), kOk);
+    scan_.plan.CountChange();
+  };
+  bool first_done = false;
+  std::vector<std::wstring> names;
+  WalkListings(scope, root_ / L"top\\", nullptr, change, &first_done, &names);
+  ASSERT_TRUE(first_done);
+  for (const std::wstring& name : names) EXPECT_EQ(name.find(L"victim"), std::wstring::npos) << name;
+  EXPECT_EQ(names.size(), 10u + 3u * 2u);
 }
 
 TEST_F(ReadAheadTest, WalkDecidesTheSameInTheSameOrderAtOneThreadAndAtFour) {
