@@ -308,6 +308,37 @@ class WatchTest(unittest.TestCase):
         self.assertEqual(sorted(r["volume"]["root"] for r in reports), ["E:\\", "F:\\"])
         self.assertEqual(s.stop(), 0)
 
+    def test_a_stick_gone_before_its_removal_notice_is_reported_interrupted(self):
+        # The stick's folder leaves its mount while the scan runs: the scan ends finding nothing
+        # more, and the mount table, whose change is the removal notice, changes only after it.
+        s = self.station
+        content = s.stick("mid", threats=150)
+        s.start()
+        s.insert("E", content)
+        s.wait_for_line("scanning E:")
+        os.rename(os.path.join(content, "stick"), os.path.join(content, "gone"))
+        report = s.wait_for_reports(1)[0]
+        self.assertTrue(report["volume"]["interrupted"], s.stderr_lines)
+        s.pull("E")
+        s.insert("F", s.stick("next", threats=1))
+        self.assertEqual(len(s.wait_for_reports(2)), 2)
+        self.assertEqual(s.stop(), 0)
+
+    def test_another_stick_pulled_mid_scan_leaves_the_scan_whole(self):
+        s = self.station
+        s.insert("F", s.stick("other", threats=1))
+        s.start()
+        # Long enough a scan for the removal to come in the middle of it, short enough to end.
+        s.insert("E", s.stick("mid", threats=150))
+        s.wait_for_line("scanning E:")
+        s.pull("F")
+        report = s.wait_for_reports(1)[0]
+        self.assertFalse(report["volume"]["interrupted"], s.stderr_lines)
+        self.assertEqual(report["counters"]["deleted"], 150)
+        self.assertEqual(s.stop(), 0)
+        # F: was there before the watch began: it was never the station's to scan.
+        self.assertEqual(len(s.report_files()), 1)
+
     def test_a_stop_signal_mid_removal_ends_the_scan_whole_and_exits_cleanly(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig.name):

@@ -100,6 +100,11 @@ TEST_F(BackupRestoreTest, RefusalsLeaveTheDriveAndTheBackupAsTheyWere) {
        }},
       {"the volume is not present", RestoreResult::kVolumeAbsent,
        [](BackupEntry&, std::vector<PresentVolume>& volumes, const std::wstring&) { volumes.clear(); }},
+      // Another volume, even the only one and at the letter the file came from, is not its volume.
+      {"only another volume is present", RestoreResult::kVolumeAbsent,
+       [](BackupEntry& entry, std::vector<PresentVolume>& volumes, const std::wstring& original) {
+         volumes = {{std::wstring{original[0]} + L":\\", entry.record.serial + 1}};
+       }},
       {"the backup's bytes were changed", RestoreResult::kChanged,
        [](BackupEntry& entry, std::vector<PresentVolume>&, const std::wstring&) {
          EXPECT_TRUE(test::WriteTestFile(entry.file, "MZ swapped in"));

@@ -46,8 +46,25 @@ TEST_F(HttpDownloadTest, SendsExactlyTheFixedRequest) {
             "\r\n");
 }
 
+// Chunks whose size lines run from one to four hex digits (leading zeros among them), each
+// chunk's bytes unlike its neighbours', so that a size misread by one digit shows in the file.
+std::string ManyChunks(std::string* data) {
+  std::string body;
+  const char* sizes[] = {"1", "f", "10", "A0", "3", "100", "0fF", "2", "1000", "7", "00b", "B", "040", "0001"};
+  char fill = 'a';
+  for (const char* size : sizes) {
+    const std::string chunk(std::stoul(size, nullptr, 16), fill);
+    fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1);
+    body += std::string(size) + "\r\n" + chunk + "\r\n";
+    *data += chunk;
+  }
+  return body + "0\r\n\r\n";
+}
+
 TEST_F(HttpDownloadTest, SavesExactlyTheBodyHoweverItIsFramed) {
   const std::string long_head = "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(1100, 'f') + "\r\n\r\nbody";
+  std::string many_chunks_data;
+  const std::string many_chunks = ManyChunks(&many_chunks_data);
   const struct {
     const char* name;
     std::string response;
@@ -55,11 +72,15 @@ TEST_F(HttpDownloadTest, SavesExactlyTheBodyHoweverItIsFramed) {
     std::string body;
   } cases[] = {
       {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", LoopbackServer::AfterResponse::kClose, "hello"},
+      // Bytes past the length are no part of the body, though the connection carries them.
+      {"beyond length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", LoopbackServer::AfterResponse::kClose, "hello"},
       {"partial", "HTTP/1.1 206 Partial Content\r\nContent-Length: 3\r\n\r\nabc", LoopbackServer::AfterResponse::kClose, "abc"},
       // The length ends the body, not the connection, which the server keeps open.
       {"kept-alive", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept", LoopbackServer::AfterResponse::kKeepOpen, "kept"},
       {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\n[core]\r\n3;x\r\n\na=\r\n1\r\n1\r\n0\r\n\r\n",
        LoopbackServer::AfterResponse::kKeepOpen, "[core]\na=1"},
+      {"many chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + many_chunks,
+       LoopbackServer::AfterResponse::kKeepOpen, many_chunks_data},
       {"until close", "HTTP/1.0 200 OK\r\n\r\nto the end", LoopbackServer::AfterResponse::kClose, "to the end"},
       // A head beyond 1,024 bytes: the status still counts, the rest of the head is body.
       {"long head", long_head, LoopbackServer::AfterResponse::kClose, long_head.substr(1024)},

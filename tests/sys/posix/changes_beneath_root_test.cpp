@@ -50,15 +50,19 @@ class ChangesBeneathRootTest : public testing::Test {
 };
 
 TEST_F(ChangesBeneathRootTest, NoChangeGoesThroughALinkedFolder) {
-  // One link leads out of the drive, the other stays inside it: a change follows neither.
+  // One link leads out of the drive, the others stay inside it: a change follows none. The
+  // relative ones never leave the root, so only the refusal of every link stops them.
   fs::create_directory_symlink(outside_, drive_ / "out");
   fs::create_directory_symlink(drive_ / "real", drive_ / "in");
+  fs::create_directory_symlink("real", drive_ / "near");
+  fs::create_directories(drive_ / "a");
+  fs::create_directory_symlink("../real", drive_ / "a" / "b");
   const std::function<Status(const std::wstring&)> kChanges[] = {
       [](const std::wstring& folder) { return sys::RemoveFile(folder + L"\\victim.txt"); },
       [](const std::wstring& folder) { return sys::SetAttributes(folder + L"\\victim.txt", sys::kAttrHidden); },
       [](const std::wstring& folder) { return sys::MoveFileTo(folder + L"\\victim.txt", folder + L"\\moved.txt", false); },
       [](const std::wstring& folder) { return sys::MakeDirectory(folder + L"\\made"); },
-      [](const std::wstring&) { return sys::CopyFileTo(L"E:\\real\\victim.txt", L"E:\\out\\copy.txt", false); },
+      [](const std::wstring& folder) { return sys::CopyFileTo(L"E:\\real\\victim.txt", folder + L"\\copy.txt", false); },
       [](const std::wstring& folder) {
         sys::File file = sys::File::Open(folder + L"\\victim.txt", sys::FileAccess::kWrite, 0,
                                          sys::FileDisposition::kCreateAlways);
@@ -69,7 +73,7 @@ TEST_F(ChangesBeneathRootTest, NoChangeGoesThroughALinkedFolder) {
         return sys::CheckedFile::Open(folder + L"\\victim.txt", &file);
       },
   };
-  for (const wchar_t* folder : {L"E:\\out", L"E:\\in"}) {
+  for (const wchar_t* folder : {L"E:\\out", L"E:\\in", L"E:\\near", L"E:\\a\\b"}) {
     for (const auto& change : kChanges) {
       EXPECT_EQ(change(folder), StatusFromWin32(win32_error::kAccessDenied)) << "through " << fs::path(folder);
     }
@@ -77,7 +81,9 @@ TEST_F(ChangesBeneathRootTest, NoChangeGoesThroughALinkedFolder) {
   EXPECT_EQ(ReadHostFile(outside_ / "victim.txt"), "outside");
   EXPECT_EQ(ReadHostFile(drive_ / "real" / "victim.txt"), "inside");
   EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 1);
-  EXPECT_FALSE(fs::exists(drive_ / "real" / "made"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(drive_ / "real"), fs::directory_iterator()), 1);
+  char attribute[16];
+  EXPECT_LT(getxattr((drive_ / "real" / "victim.txt").c_str(), "user.DOSATTRIB", attribute, sizeof attribute), 0);
 }
 
 TEST_F(ChangesBeneathRootTest, HeldFileIsTheOneChangedAfterItsFolderIsSwappedForALink) {
