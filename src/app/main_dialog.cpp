@@ -177,10 +177,7 @@ void CMainDlg::WriteReport(const ScanCounters& counters) {
   for (std::size_t i = 0; i < report.counters.size(); ++i) report.counters[i] = counters[i];
   DriveEnumerator drives;
   static_cast<void>(drives.ListAll(report.drives));
-  for (const RemovalRecord& removal : controller_.GetRemovals()) {
-    report.removals.push_back(
-        {removal.path, removal.kind, removal.deferred, removal.md5, removal.crc32, removal.kept, removal.backup});
-  }
+  report.removals = controller_.GetRemovals();
   report.dry_run = g_state.dry_run;
   if (report.dry_run) report.actions = controller_.GetPlannedActions();
   if (Failed(WriteScanReport(report, report_path_))) {

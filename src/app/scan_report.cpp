@@ -1,5 +1,6 @@
 #include "app/scan_report.h"
 
+#include "detect/threat_kind.h"
 #include "fs/whole_file.h"
 #include "log/json_text.h"
 
@@ -17,7 +18,9 @@ void AppendPlannedActions(std::string& out, const std::vector<PlannedAction>& ac
       out += ", \"target\": ";
       AppendJsonString(out, a.target);
     }
-    out += ", \"kind\": " + (a.kind ? std::to_string(*a.kind) : std::string("null")) + ", \"reason\": ";
+    out += ", \"kind\": " + (a.kind ? std::to_string(*a.kind) : std::string("null"));
+    if (a.kind) out += std::string(", \"kind_name\": \"") + ThreatKindName(*a.kind) + "\"";
+    out += ", \"reason\": ";
     AppendJsonString(out, std::wstring(a.reason.begin(), a.reason.end()));
     out += "}";
   }
@@ -47,7 +50,7 @@ std::string FormatScanReport(const ScanReport& report) {
     if (i) out += ", ";
     out += "{\"path\": ";
     AppendJsonString(out, r.path);
-    out += ", \"kind\": " + std::to_string(r.kind) + ", \"status\": ";
+    out += ", \"kind\": " + std::to_string(r.kind) + ", \"kind_name\": \"" + ThreatKindName(r.kind) + "\", \"status\": ";
     out += r.kept ? "\"kept\"" : r.deferred ? "\"deferred\"" : "\"deleted\"";
     out += ", \"md5\": ";
     AppendJsonString(out, r.md5);
@@ -56,6 +59,10 @@ std::string FormatScanReport(const ScanReport& report) {
       out += "null";
     } else {
       AppendJsonString(out, r.backup);
+    }
+    if (!r.lure.empty()) {
+      out += ", \"lure\": ";
+      AppendJsonString(out, r.lure);
     }
     out += "}";
   }

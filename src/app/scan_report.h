@@ -11,19 +11,14 @@
 
 #include "fs/drive_enumerator.h"
 #include "removal/action_plan.h"
+#include "removal/removal_record.h"
 #include "sys/status.h"
 
 namespace nox::app {
 
-struct ReportRemoval {
-  std::wstring path;
-  std::uint32_t kind = 0;
-  bool deferred = false;  // "deferred" (deleted at the next start) rather than "deleted"
-  std::wstring md5;
-  std::uint32_t crc32 = 0;
-  bool kept = false;    // "kept": left in place for want of a backup
-  std::wstring backup;  // null in the report when empty
-};
+// Each as the removal recorded it: "deferred" (deleted at the next start) or "kept" (left in
+// place for want of a backup) rather than "deleted"; a backup of null when none was made.
+using ReportRemoval = RemovalRecord;
 
 // The one volume a drive scan covered, for the reports of a watching program.
 struct ReportVolume {

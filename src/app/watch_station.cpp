@@ -167,10 +167,7 @@ void WatchStation::FinishScan() {
   report.mode = kModeScanOneDrive;
   std::copy(counters.begin(), counters.end(), report.counters.begin());
   report.drives = {*scanning_};
-  for (const RemovalRecord& removal : controller_.GetRemovals()) {
-    report.removals.push_back(
-        {removal.path, removal.kind, removal.deferred, removal.md5, removal.crc32, removal.kept, removal.backup});
-  }
+  report.removals = controller_.GetRemovals();
   report.volume = volume_;
   const std::wstring path = NewReportPath(scanning_->root);
   if (Failed(WriteScanReport(report, path))) {

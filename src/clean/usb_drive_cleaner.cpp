@@ -6,6 +6,8 @@
 #include "clean/autorun_analyzer.h"
 #include "clean/companion_checks.h"
 #include "clean/read_ahead_listing.h"
+#include "clean/shortcut_lures.h"
+#include "clean/worm_hidden.h"
 #include "detect/threat_kind.h"
 #include "fs/backup.h"
 #include "fs/immunisation.h"
@@ -102,6 +104,8 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
         if (!removable) static_cast<void>(AnalyseAutorun(context_, ReachablePath(path)));
       } else if (removable && EqualsNoCase(entry.name, L"Recycled.exe")) {
         RemoveRecycledExe(ReachablePath(path));
+      } else if (removable && NamesShortcut(entry.name) && CheckShortcut(context_, path)) {
+        continue;
       } else {
         file_check_.CheckFile(ReachablePath(path));
       }
@@ -160,15 +164,15 @@ Status UsbDriveCleaner::WalkFolderAt(const Walk& walk, const std::wstring& folde
     if (context_.plan.ChangedBefore(path)) continue;
     const bool hidden = HasAttribute(entry.attributes, sys::kAttrHidden) && !context_.plan.WasUnhidden(path);
     const bool is_folder = HasAttribute(entry.attributes, sys::kAttrDirectory);
-    if (drive_type == sys::kDriveRemovable && hidden &&
-        (is_folder ? !IsImmunisedFolder(path) : NamesDocument(LowerCase(path)))) {
-      ++context_.tally.repaired;
-      if (!context_.plan.Intercept(PlannedActionType::kUnhide, path, std::nullopt, "hidden by a worm")) {
-        static_cast<void>(sys::SetAttributes(ReachablePath(path), sys::kAttrNormal));
-      }
+    const bool removable = drive_type == sys::kDriveRemovable;
+    if (removable && hidden && (is_folder ? !IsImmunisedFolder(path) : NamesDocument(LowerCase(path)))) {
+      ShowWormHidden(context_, path, "hidden by a worm");
     }
     if (!is_folder) {
-      if (level != 1) CheckListedFile(ReachablePath(path), ticket, walk.read_ahead.pool);
+      // A drive's top-level files are the sweep's.
+      if (level == 1) continue;
+      if (removable && NamesShortcut(entry.name) && CheckShortcut(context_, path)) continue;
+      CheckListedFile(ReachablePath(path), ticket, walk.read_ahead.pool);
       continue;
     }
     if (EqualsNoCase(path, walk.backup_folder)) continue;

@@ -17,6 +17,8 @@ inline constexpr ThreatKind kKindSystemRepair = 6;      // machine-named worm
 inline constexpr ThreatKind kKindKeepProcesses = 7;     // removal that stops no process
 inline constexpr ThreatKind kKindInduc = 8;             // the Delphi Induc virus
 inline constexpr ThreatKind kKindSilent = 10;           // no counters, no log record
+inline constexpr ThreatKind kKindShortcutLure = 11;     // a shell link that starts a worm
+inline constexpr ThreatKind kKindShortcutPayload = 12;  // what a lure starts from the drive
 
 // Found by its content's signature, as opposed to a name or a form that a harmless file may
 // share: only such a file may be deleted when no backup of it can be made.
@@ -27,5 +29,24 @@ inline constexpr bool IsSignatureKind(ThreatKind kind) {
 // Found by a name or a form that worms give their files (a folder's icon, a companion's name):
 // counted as heuristic, and removed also in a read-only scan, which only counts other findings.
 inline constexpr bool IsHeuristicKind(ThreatKind kind) { return kind == kKindFolderIcon || kind == kKindCompanion; }
+
+// The kind's name in reports, for scripts that read them: stable words, one per kind.
+inline constexpr const char* ThreatKindName(ThreatKind kind) {
+  switch (kind) {
+    case kKindMd5: return "md5";
+    case kKindCrc: return "signature";
+    case kKindKnownPath: return "known-path";
+    case kKindFolderIcon: return "folder-icon";
+    case kKindAutorun: return "autorun";
+    case kKindCompanion: return "companion";
+    case kKindSystemRepair: return "system-repair";
+    case kKindKeepProcesses: return "named";
+    case kKindInduc: return "induc";
+    case kKindSilent: return "silent";
+    case kKindShortcutLure: return "shortcut-lure";
+    case kKindShortcutPayload: return "shortcut-payload";
+    default: return "unknown";
+  }
+}
 
 }  // namespace nox

@@ -16,6 +16,7 @@ struct RemovalRecord {
   std::uint32_t crc32 = 0;
   bool kept = false;      // left in place: no backup could be made of a file found by name or form
   std::wstring backup;    // the backup's drive path; empty when none was made
+  std::wstring lure;      // a payload's: the shortcut that named it; empty for every other removal
 };
 
 }  // namespace nox

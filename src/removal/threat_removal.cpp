@@ -32,9 +32,13 @@ const char* RemovalReason(ThreatKind kind) {
     case kKindCompanion: return "worm companion";
     case kKindSystemRepair: return "machine-named worm";
     case kKindInduc: return "Induc virus";
+    case kKindShortcutLure: return "shortcut that starts a worm";
+    case kKindShortcutPayload: return "started by a shortcut";
     default: return "named for removal";
   }
 }
+
+std::wstring LureOf(const Threat& threat) { return threat.lure != nullptr ? *threat.lure : std::wstring(); }
 
 }  // namespace
 
@@ -70,7 +74,7 @@ Status ThreatRemoval::Remove(const Threat& threat) {
                                      : RemoveNowOrAtReboot(path, BackupRuleFor(threat.kind, threat.occasion), threat.kind);
   if (outcome.result == RemovalOutcome::kKept || outcome.result == RemovalOutcome::kRefused) {
     // A path through a link, or to no regular file, is left alone; a named one is not listed.
-    if (!named && !plan_.dry_run()) report_.Add({path, threat.kind, false, prints.md5, prints.crc32, true, {}});
+    if (!named && !plan_.dry_run()) report_.Add({path, threat.kind, false, prints.md5, prints.crc32, true, {}, LureOf(threat)});
     return kFail;
   }
   const bool deleted = outcome.result == RemovalOutcome::kGone;
@@ -88,7 +92,7 @@ Status ThreatRemoval::Remove(const Threat& threat) {
     static_cast<void>(ProcessLog().LogRemoval(prints.md5.c_str(), prints.crc32, path.c_str(),
                                               deleted ? kRemovalDeleted : kRemovalDeferred, threat.kind));
   }
-  report_.Add({path, threat.kind, !deleted, prints.md5, prints.crc32, false, outcome.backup});
+  report_.Add({path, threat.kind, !deleted, prints.md5, prints.crc32, false, outcome.backup, LureOf(threat)});
   return deleted ? kOk : kFail;
 }
 

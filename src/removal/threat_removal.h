@@ -39,6 +39,8 @@ struct Threat {
   // A found file whose content is a program: a running worm would keep its file locked and
   // write it back, so its process is ended (also in a read-only scan; never for a heuristic).
   bool program = false;
+  // The shortcut that named this payload, for the report.
+  const std::wstring* lure = nullptr;
 };
 
 class ThreatRemoval {

@@ -14,13 +14,17 @@ TEST(ScanReport, FormatsCountersDrivesAndEscapedRemovals) {
   report.counters = {120, 5, 0, 3, 1, 2, 4, 1, 0};
   report.drives = {{L"E:\\", 2}};
   report.removals = {{L"E:\\a\"b\\autorun.inf", 4, false, L"900150983cd24fb0d6963f7d28e17f72", 4660, false, L""},
-                     {L"E:\\\x4E2D.exe", 1, true, L"", 0, false, L""}};
+                     {L"E:\\\x4E2D.exe", 1, true, L"", 0, false, L""},
+                     {L"E:\\x.vbs", 12, false, L"", 0, false, L"E:\\b\\p.bak", L"E:\\Photos.lnk"}};
   EXPECT_EQ(FormatScanReport(report),
             "{\"mode\": 0, \"counters\": {\"scanned\": 120, \"found\": 5, \"immunised\": 3, \"repaired\": 1, "
             "\"heuristic\": 2, \"deleted\": 4, \"deferred\": 1}, \"drives\": [{\"root\": \"E:\\\\\", \"type\": 2}], "
-            "\"removals\": [{\"path\": \"E:\\\\a\\\"b\\\\autorun.inf\", \"kind\": 4, \"status\": \"deleted\", "
-            "\"md5\": \"900150983cd24fb0d6963f7d28e17f72\", \"crc32\": 4660, \"backup\": null}, {\"path\": \"E:\\\\\xE4\xB8\xAD.exe\", "
-            "\"kind\": 1, \"status\": \"deferred\", \"md5\": \"\", \"crc32\": 0, \"backup\": null}]}\n");
+            "\"removals\": [{\"path\": \"E:\\\\a\\\"b\\\\autorun.inf\", \"kind\": 4, \"kind_name\": \"autorun\", "
+            "\"status\": \"deleted\", \"md5\": \"900150983cd24fb0d6963f7d28e17f72\", \"crc32\": 4660, \"backup\": null}, "
+            "{\"path\": \"E:\\\\\xE4\xB8\xAD.exe\", \"kind\": 1, \"kind_name\": \"signature\", \"status\": \"deferred\", "
+            "\"md5\": \"\", \"crc32\": 0, \"backup\": null}, {\"path\": \"E:\\\\x.vbs\", \"kind\": 12, "
+            "\"kind_name\": \"shortcut-payload\", \"status\": \"deleted\", \"md5\": \"\", \"crc32\": 0, "
+            "\"backup\": \"E:\\\\b\\\\p.bak\", \"lure\": \"E:\\\\Photos.lnk\"}]}\n");
 }
 
 TEST(ScanReport, NamesTheVolumeOfADriveScan) {
@@ -43,10 +47,12 @@ TEST(ScanReport, DryRunListsItsActionsWithRenameTargetsAndNullKinds) {
                     {PlannedActionType::kEndProcess, L"E:\\\x4E2D.exe", L"", 1, "runs the threat"}};
   const std::string text = FormatScanReport(report);
   EXPECT_NE(text.find("\"removals\": [], \"dry_run\": true, \"actions\": ["
-                      "{\"action\": \"delete\", \"path\": \"E:\\\\w\\\"x.exe\", \"kind\": 1, \"reason\": \"signature match\"}, "
+                      "{\"action\": \"delete\", \"path\": \"E:\\\\w\\\"x.exe\", \"kind\": 1, \"kind_name\": \"signature\", "
+                      "\"reason\": \"signature match\"}, "
                       "{\"action\": \"rename\", \"path\": \"E:\\\\a b\", \"target\": \"E:\\\\a\", \"kind\": null, "
                       "\"reason\": \"disguised folder name\"}, "
-                      "{\"action\": \"end-process\", \"path\": \"E:\\\\\xE4\xB8\xAD.exe\", \"kind\": 1, \"reason\": \"runs the threat\"}]}\n"),
+                      "{\"action\": \"end-process\", \"path\": \"E:\\\\\xE4\xB8\xAD.exe\", \"kind\": 1, \"kind_name\": \"signature\", "
+                      "\"reason\": \"runs the threat\"}]}\n"),
             std::string::npos)
       << text;
   EXPECT_EQ(FormatPlannedAction(report.actions[1]), L"rename      E:\\a b -> E:\\a  (disguised folder name)");

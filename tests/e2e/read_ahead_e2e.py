@@ -27,6 +27,7 @@ import scan_e2e  # noqa: E402
 from drive_fixtures import (  # noqa: E402
     HIDDEN, SYSTEM, Drive, ProgramRun, dos_attributes, folder_icon_executable, induc_executable, pe_image,
     plain_executable, test_file_bytes)
+from shell_links import shell_link  # noqa: E402
 
 THREAD_COUNTS = ("1", "4")
 
@@ -203,6 +204,34 @@ class GeneratedTreeFullScan(SameResultsAtOneThreadAndAtFour, unittest.TestCase):
         counters = self.outcomes["4"]["report"]["counters"]
         self.assertGreater(counters["scanned"], 150)
         self.assertGreater(counters["deleted"], 10)
+
+
+class LuresRemoveFilesReadAhead(SameResultsAtOneThreadAndAtFour, unittest.TestCase):
+    """A quick scan (/s /f) of a removable drive whose folders hold shortcut lures beside the
+    scripts they start, which are also known-bad files: a lure's removal of its payload comes
+    after the payload was listed and read ahead, in the same folder and in the next, and the
+    walk must not decide on that reading (the payload would be found twice)."""
+
+    @staticmethod
+    def build(work):
+        e = Drive(os.path.join(work, "e"))
+        for pair in range(12):
+            folder = f"work/set{pair % 3}"
+            # Every third pair names its payload in the folder listed next to its own.
+            payload = f"work/set{(pair + 1) % 3}/payload{pair}.vbs" if pair % 3 == 2 else f"{folder}/payload{pair}.vbs"
+            e.file(payload, test_file_bytes())
+            relative = os.path.relpath(payload, folder).replace("/", "\\")
+            e.file(f"{folder}/lure{pair}.lnk",
+                   shell_link(target=r"C:\Windows\System32\cmd.exe", arguments=f"/c start {relative} & exit"))
+            e.file(f"{folder}/plain{pair}.bin", bytes(range(256)) * (8 + pair))
+        return ProgramRun(work, {"E": ("removable", e.root)}), ("/s", "/f")
+
+    def test_each_payload_is_removed_once(self):
+        report = self.outcomes["4"]["report"]
+        paths = [removal["path"].lower() for removal in report["removals"]]
+        self.assertEqual(len(paths), 24, paths)
+        self.assertEqual(sorted(paths), sorted(set(paths)))
+        self.assertEqual(report["counters"]["found"], 24)
 
 
 class RemovableFixtureQuickScan(SameResultsAtOneThreadAndAtFour, unittest.TestCase):

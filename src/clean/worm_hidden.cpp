@@ -1,0 +1,24 @@
+#include "clean/worm_hidden.h"
+
+#include <cstdint>
+
+#include "fs/verbatim_path.h"
+#include "sys/files.h"
+
+namespace nox {
+
+void ShowWormHidden(ScanContext& context, const std::wstring& path, std::string_view reason) {
+  if (context.plan.WasUnhidden(path)) return;
+  const std::wstring reachable = ReachablePath(path);
+  const std::uint32_t attributes = sys::GetAttributes(reachable);
+  if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrReparsePoint) != 0 ||
+      (attributes & sys::kAttrHidden) == 0) {
+    return;
+  }
+  ++context.tally.repaired;
+  if (!context.plan.Intercept(PlannedActionType::kUnhide, path, std::nullopt, reason)) {
+    static_cast<void>(sys::SetAttributes(reachable, sys::kAttrNormal));
+  }
+}
+
+}  // namespace nox
