@@ -13,8 +13,8 @@ TEST(ScanReport, FormatsCountersDrivesAndEscapedRemovals) {
   report.mode = 0;
   report.counters = {120, 5, 0, 3, 1, 2, 4, 1, 0};
   report.drives = {{L"E:\\", 2}};
-  report.removals = {{L"E:\\a\"b\\autorun.inf", 4, false, L"900150983cd24fb0d6963f7d28e17f72", 4660, false, L""},
-                     {L"E:\\\x4E2D.exe", 1, true, L"", 0, false, L""},
+  report.removals = {{L"E:\\a\"b\\autorun.inf", 4, false, L"900150983cd24fb0d6963f7d28e17f72", 4660, false, L"", L""},
+                     {L"E:\\\x4E2D.exe", 1, true, L"", 0, false, L"", L""},
                      {L"E:\\x.vbs", 12, false, L"", 0, false, L"E:\\b\\p.bak", L"E:\\Photos.lnk"}};
   EXPECT_EQ(FormatScanReport(report),
             "{\"mode\": 0, \"counters\": {\"scanned\": 120, \"found\": 5, \"immunised\": 3, \"repaired\": 1, "

@@ -137,7 +137,9 @@ TEST_F(ReadAheadTest, ADroppedTicketIsRefusedAtOnceWhileAWorkerReadsIt) {
         ReadAheadPool::Ticket kept = 0;
         ASSERT_TRUE(pool.Submit(path, &kept));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (const std::optional<ContentReading> read = pool.Take(kept)) EXPECT_TRUE(read->examined);
+        if (const std::optional<ContentReading> read = pool.Take(kept)) {
+          EXPECT_TRUE(read->examined);
+        }
       }
     }
   }

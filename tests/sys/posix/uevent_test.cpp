@@ -79,9 +79,9 @@ TEST(UeventTest, SaysOnlyWhatAWholeLineSays) {
     for (char& c : message) c = alphabet[random() % alphabet.size()];
     SCOPED_TRACE(testing::PrintToString(message));
     const Uevent event = ParseUevent(message);
-    if (event.block_device) EXPECT_TRUE(has_line(message, "SUBSYSTEM=block"));
-    if (event.action == UeventAction::kAdd) EXPECT_TRUE(has_line(message, "ACTION=add"));
-    if (event.action == UeventAction::kRemove) EXPECT_TRUE(has_line(message, "ACTION=remove"));
+    EXPECT_TRUE(!event.block_device || has_line(message, "SUBSYSTEM=block"));
+    EXPECT_TRUE(event.action != UeventAction::kAdd || has_line(message, "ACTION=add"));
+    EXPECT_TRUE(event.action != UeventAction::kRemove || has_line(message, "ACTION=remove"));
     EXPECT_NE(event.action, UeventAction::kChange);
   }
 }
