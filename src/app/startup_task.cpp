@@ -21,7 +21,7 @@ constexpr std::uint32_t kStopPollMs = 20;
 
 // The rescue tool, on Windows XP only: its wizard when the tool is installed, else its
 // installation.
-void RunRescueToolStep(const std::wstring& config_path) {
+void RunRescueToolStep(const update::Announcement& announcement, const std::atomic<bool>* stop) {
   update::RescueToolPaths paths;
   if (update::LocateRescueTool(&paths)) {
     if (sys::PathExists(paths.wizard_program)) static_cast<void>(sys::StartProgram(paths.wizard_program, {kRescueWizardParameters}, false));
@@ -34,7 +34,7 @@ void RunRescueToolStep(const std::wstring& config_path) {
     return;
   }
   g_state.rescue_install_notice.Raise();
-  update::InstallRescueTool(config_path, folder);
+  update::InstallRescueTool(announcement, folder, stop);
 }
 
 }  // namespace
@@ -51,16 +51,22 @@ void StartupTask::StartStartupThread() {
 void StartupTask::Run(Shared& shared) {
   if (shared.stop) return;
   std::wstring config_path;
-  if (Failed(update::ConfigurationPath(&config_path)) ||
-      update::DownloadConfiguration(update::ConfigurationAddress(), config_path) == 0) {
+  std::wstring program_path;
+  // Without either there is nothing to check; the page says so rather than "checking" for ever.
+  if (Failed(update::ConfigurationPath(&config_path)) || Failed(sys::GetProgramPath(&program_path))) {
+    g_state.update_state = update::kUpdateDownloadFailed;
+    return;
+  }
+  update::Announcement announcement;
+  if (!update::FetchAnnouncement(update::ConfigurationAddress(), config_path, &shared.stop, &g_state.update_state,
+                                 &announcement)) {
     return;
   }
   g_state.os_class = sys::GetOsClass();
   if (shared.stop) return;
-  if (g_state.os_class == 1) RunRescueToolStep(config_path);
-  std::wstring program_path;
-  if (shared.stop || Failed(sys::GetProgramPath(&program_path))) return;
-  update::CheckVersionAndUpdate(config_path, program_path, kProgramBuild, &g_state.update_state);
+  if (g_state.os_class == 1) RunRescueToolStep(announcement, &shared.stop);
+  if (shared.stop) return;
+  update::CheckVersionAndUpdate(announcement, program_path, kProgramBuild, &g_state.update_state, &shared.stop);
 }
 
 void StartupTask::StopStartupThread() {

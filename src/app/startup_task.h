@@ -18,8 +18,8 @@ class StartupTask {
 
   void StartStartupThread();
   // Asks the thread to stop and waits a few seconds for it to reach a step boundary, so that
-  // nothing it writes is left half-done; a thread that still runs then is left to end with the
-  // process.
+  // nothing it writes is left half-done (a download ends at once and deletes its file); a
+  // thread that still runs then is left to end with the process.
   void StopStartupThread();
 
  private:

@@ -49,6 +49,10 @@ class TcpSocket {
   Status Send(std::string_view data);
   // Receives up to `size` bytes; *received is 0 when the peer closed the connection.
   Status Receive(void* buffer, std::size_t size, std::size_t* received);
+  // Waits up to `wait_ms` until a Receive would not block (data, the peer's close or an error
+  // is there); fails with kTimedOut when nothing came. Unlike a receive that timed out, this
+  // leaves the connection usable, so that a caller can wait in slices and look up in between.
+  Status WaitToReceive(std::uint32_t wait_ms);
   // Closes the socket; kOk when there was none.
   Status Close();
 

@@ -1,5 +1,7 @@
 #include "update/http_download.h"
 
+#include <chrono>
+
 #include "sys/codepage.h"
 #include "sys/files.h"
 #include "update/address_parts.h"
@@ -14,11 +16,12 @@ constexpr std::size_t kBodyBlock = 1024;
 constexpr std::size_t kMaxJobPart = 259;
 constexpr std::string_view kJobSeparator = ",,,";
 
-enum class BodyEnd { kComplete, kCutShort, kWriteFailed };
+enum class BodyEnd { kComplete, kCutShort, kTooLarge, kWriteFailed };
 
-BodyEnd ReceiveBody(CHTTPSocket& client, const ResponseHead& head, sys::File& file) {
+BodyEnd ReceiveBody(CHTTPSocket& client, const ResponseHead& head, std::uint64_t max_bytes, sys::File& file) {
   char block[kBodyBlock];
   std::uint64_t remaining = head.content_length;
+  std::uint64_t written = 0;
   ChunkedBody chunks;
   std::string decoded;
   while (head.framing != BodyFraming::kLength || remaining > 0) {
@@ -34,7 +37,10 @@ BodyEnd ReceiveBody(CHTTPSocket& client, const ResponseHead& head, sys::File& fi
       if (chunk_result == ChunkedBody::Result::kBroken) return BodyEnd::kCutShort;
       piece = decoded;
     }
+    // Refused before it is written, so that the file never holds more than the limit.
+    if (piece.size() > max_bytes - written) return BodyEnd::kTooLarge;
     if (!piece.empty() && Failed(file.Write(piece.data(), piece.size()))) return BodyEnd::kWriteFailed;
+    written += piece.size();
     remaining -= head.framing == BodyFraming::kLength ? received : 0;
     if (chunk_result == ChunkedBody::Result::kDone) break;
   }
@@ -43,11 +49,14 @@ BodyEnd ReceiveBody(CHTTPSocket& client, const ResponseHead& head, sys::File& fi
 
 }  // namespace
 
-int HttpDownload(std::string_view address, std::string_view file, std::uint16_t port) {
+int HttpDownload(std::string_view address, std::string_view file, const sys::DownloadLimits& limits,
+                 std::uint16_t port) {
   if (address.empty() || file.empty()) return 0;
+  const auto deadline = std::chrono::steady_clock::now() + limits.time;
   const AddressParts parts = SplitAddress(address);
   CHTTPSocket client;
   if (!client.Create()) return 0;
+  client.LimitWaits(deadline, limits.stop);
   if (!client.Connect(parts.host, port)) {
     client.Close();
     return 0;
@@ -58,7 +67,8 @@ int HttpDownload(std::string_view address, std::string_view file, std::uint16_t 
     return 0;
   }
   const ResponseHead head = ParseResponseHead(client.response_head());
-  if (head.framing == BodyFraming::kInvalid) {
+  if (head.framing == BodyFraming::kInvalid ||
+      (head.framing == BodyFraming::kLength && head.content_length > limits.max_bytes)) {
     client.Close();
     return 0;
   }
@@ -69,7 +79,7 @@ int HttpDownload(std::string_view address, std::string_view file, std::uint16_t 
     client.Close();
     return 0;
   }
-  const BodyEnd end = ReceiveBody(client, head, output);
+  const BodyEnd end = ReceiveBody(client, head, limits.max_bytes, output);
   const bool flushed = end == BodyEnd::kComplete && Succeeded(output.Flush());
   output.Close();
   client.Close();
@@ -99,10 +109,10 @@ bool SplitDownloadJob(std::string_view job, std::string* address, std::string* f
   return true;
 }
 
-int RunDownloadJob(std::string job, std::uint16_t port) {
+int RunDownloadJob(std::string job, const sys::DownloadLimits& limits, std::uint16_t port) {
   std::string address;
   std::string file;
-  return SplitDownloadJob(job, &address, &file) ? HttpDownload(address, file, port) : 0;
+  return SplitDownloadJob(job, &address, &file) ? HttpDownload(address, file, limits, port) : 0;
 }
 
 }  // namespace nox::update

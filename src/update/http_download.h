@@ -6,17 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "sys/url_download.h"
+
 namespace nox::update {
 
 // The client always connects to this port, whatever the address says.
 inline constexpr std::uint16_t kHttpPort = 80;
 
-// Fetches `address` (ANSI text) into `file` (an ANSI drive path) and returns 1 when the server
-// answered 200 or 206 and the whole body (by its length, its chunks, or up to the end of the
-// connection when it gives neither) is in the file; 0 otherwise. A 302, a 404 or an
-// unreachable server leaves the file untouched; a file that cannot be written, or a body cut
-// short, leaves no file. `port` is kHttpPort but for tests against a server on loopback.
-int HttpDownload(std::string_view address, std::string_view file, std::uint16_t port = kHttpPort);
+// Fetches `address` (ANSI text) into `file` (an ANSI drive path) within `limits` and returns 1
+// when the server answered 200 or 206 and the whole body (by its length, its chunks, or up to
+// the end of the connection when it gives neither) is in the file; 0 otherwise. A 302, a 404,
+// a length announced beyond the limit or an unreachable server leaves the file untouched; a
+// file that cannot be written, a body cut short, or one that goes past the limits (its size,
+// its time, a stop request) leaves no file, and never more than the size limit was written.
+// `port` is kHttpPort but for tests against a server on loopback.
+int HttpDownload(std::string_view address, std::string_view file, const sys::DownloadLimits& limits,
+                 std::uint16_t port = kHttpPort);
 
 // The job text: the address, ",,,", the file path (both ANSI).
 std::string MakeDownloadJob(std::string_view address, std::string_view file);
@@ -25,6 +30,6 @@ std::string MakeDownloadJob(std::string_view address, std::string_view file);
 bool SplitDownloadJob(std::string_view job, std::string* address, std::string* file);
 // A download thread's body: one HttpDownload with its own client; its result, 0 for a job
 // text without ",,,".
-int RunDownloadJob(std::string job, std::uint16_t port = kHttpPort);
+int RunDownloadJob(std::string job, const sys::DownloadLimits& limits, std::uint16_t port = kHttpPort);
 
 }  // namespace nox::update

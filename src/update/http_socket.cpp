@@ -1,5 +1,6 @@
 #include "update/http_socket.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "update/response_head.h"
@@ -41,6 +42,11 @@ bool CHTTPSocket::Create() {
   return true;
 }
 
+void CHTTPSocket::LimitWaits(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* stop) {
+  deadline_ = deadline;
+  stop_ = stop;
+}
+
 bool CHTTPSocket::Connect(const std::string& host, std::uint16_t port) {
   if (host.empty()) return Fail(kErrorConnectNoHost);
   host_ = host;
@@ -72,13 +78,30 @@ bool CHTTPSocket::BuildRequest() {
   return true;
 }
 
+bool CHTTPSocket::WaitAndReceive(void* buffer, std::size_t size, std::size_t* received) {
+  *received = 0;
+  std::uint32_t quiet_ms = 0;
+  for (;;) {
+    if (stop_ != nullptr && stop_->load()) return Fail(kErrorStopped);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline_ || quiet_ms >= kSocketTimeoutMs) return Fail(sys::socket_error::kTimedOut);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now).count();
+    const auto slice = static_cast<std::uint32_t>(
+        std::min<std::int64_t>({kWaitSliceMs, left, std::int64_t{kSocketTimeoutMs} - quiet_ms}));
+    if (Succeeded(socket_.WaitToReceive(slice))) break;
+    if (socket_.last_error() != sys::socket_error::kTimedOut) return Fail(socket_.last_error());
+    quiet_ms += slice;
+  }
+  if (Failed(socket_.Receive(buffer, size, received))) return Fail(socket_.last_error());
+  return true;
+}
+
 bool CHTTPSocket::ReadHead() {
   head_.clear();
   while (head_.size() < kMaxHeadBytes && !IsHeadComplete(head_)) {
     char byte = 0;
     std::size_t received = 0;
-    if (Failed(socket_.Receive(&byte, 1, &received))) {
-      last_error_ = socket_.last_error();
+    if (!WaitAndReceive(&byte, 1, &received)) {
       static_cast<void>(socket_.Close());
       return false;
     }
@@ -108,8 +131,7 @@ bool CHTTPSocket::StatusCode(int* code) const {
 }
 
 bool CHTTPSocket::ReceiveBody(void* buffer, std::size_t size, std::size_t* received) {
-  if (Failed(socket_.Receive(buffer, size, received))) return Fail(socket_.last_error());
-  return true;
+  return WaitAndReceive(buffer, size, received);
 }
 
 void CHTTPSocket::Close() {

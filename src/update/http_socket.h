@@ -4,6 +4,8 @@
 // connection to the body reader. Texts are byte strings in the ANSI code page.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,9 +18,13 @@ namespace nox::update {
 inline constexpr std::uint32_t kErrorNoHost = 80001;        // the request has no host
 inline constexpr std::uint32_t kErrorNoSocket = 80002;      // the socket cannot be created
 inline constexpr std::uint32_t kErrorConnectNoHost = 80003;  // Connect was given no host
+inline constexpr std::uint32_t kErrorStopped = 80004;        // the client was asked to stop
 
 // Sends and receives give up after this long; a connect is not bounded by it.
 inline constexpr std::uint32_t kSocketTimeoutMs = 50000;
+// A receive waits in slices of this length, looking between them for its deadline and a stop
+// request, so that a silent server holds the client no longer than those allow.
+inline constexpr std::uint32_t kWaitSliceMs = 100;
 
 class CHTTPSocket {
  public:
@@ -29,6 +35,9 @@ class CHTTPSocket {
   CHTTPSocket& operator=(const CHTTPSocket&) = delete;
 
   bool Create();
+  // From now on every receive fails once `deadline` has passed (kTimedOut) or *stop is true
+  // (kErrorStopped); `stop` may be null. Without it only each receive's own time-out applies.
+  void LimitWaits(std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* stop);
   bool Connect(const std::string& host, std::uint16_t port);
   // Sends the request for `path` and reads the response head.
   bool Request(const std::string& path, const std::string& method, const std::string& protocol);
@@ -45,6 +54,7 @@ class CHTTPSocket {
  private:
   bool BuildRequest();
   bool ReadHead();
+  bool WaitAndReceive(void* buffer, std::size_t size, std::size_t* received);
   bool Fail(std::uint32_t error);
 
   sys::TcpSocket socket_;
@@ -56,6 +66,8 @@ class CHTTPSocket {
   std::string request_;
   std::string head_;
   std::uint32_t last_error_ = 0;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace nox::update

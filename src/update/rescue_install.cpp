@@ -9,7 +9,6 @@
 #include "sys/program_start.h"
 #include "sys/runnable_file.h"
 #include "update/signed_download.h"
-#include "update/update_config.h"
 
 namespace nox::update {
 
@@ -31,21 +30,18 @@ bool PrepareRescueFolder(const std::wstring& program_files, std::wstring* folder
   return true;
 }
 
-void InstallRescueTool(const std::wstring& config_path, const std::wstring& folder) {
+void InstallRescueTool(const Announcement& announcement, const std::wstring& folder, const std::atomic<bool>* stop) {
   const std::wstring wizard = folder + kRescueInstallFiles[0];
   const std::wstring library = folder + kRescueInstallFiles[1];
   const std::wstring cleanup = folder + kRescueInstallFiles[2];
-  const std::wstring wizard_address = ReadConfigValue(config_path, L"UpDate", L"Exe");
-  const std::wstring library_address = ReadConfigValue(config_path, L"UpDate", L"Dll");
-  const std::wstring cleanup_address = ReadConfigValue(config_path, L"UpDate", L"Cfg");
   bool wizard_ok = false;
   bool library_ok = false;
-  std::thread wizard_download([&] { wizard_ok = DownloadSignedFile(wizard_address, wizard); });
-  std::thread library_download([&] { library_ok = DownloadSignedFile(library_address, library); });
+  std::thread wizard_download([&] { wizard_ok = DownloadSignedFile(announcement.rescue_files[0], wizard, stop); });
+  std::thread library_download([&] { library_ok = DownloadSignedFile(announcement.rescue_files[1], library, stop); });
   wizard_download.join();
   library_download.join();
   // All three files verify before anything of the tool runs.
-  if (!wizard_ok || !library_ok || !DownloadSignedFile(cleanup_address, cleanup)) return;
+  if (!wizard_ok || !library_ok || !DownloadSignedFile(announcement.rescue_files[2], cleanup, stop)) return;
   if (FindProcessByName(kRescueWizardProgram) != 0 || Failed(sys::MakeRunnable(wizard))) return;
   static_cast<void>(sys::StartProgram(wizard, {kRescueWizardParameters}, false));
 }

@@ -1,10 +1,13 @@
 // The rescue tool steps of the start-up thread: locating the installed tool, and installing it
-// from the addresses of the update configuration. Its three files must each carry the release
-// signature before its wizard is started; a file that does not verify is deleted and nothing
-// is started. Failures are never shown.
+// from the signed announcement. Its three files must each carry the release signature and the
+// digest and size announced under their own key before its wizard is started; a file that does
+// not verify is deleted and nothing is started. Failures are never shown.
 #pragma once
 
+#include <atomic>
 #include <string>
+
+#include "update/announcement.h"
 
 namespace nox::update {
 
@@ -21,8 +24,9 @@ bool LocateRescueTool(RescueToolPaths* paths);
 bool PrepareRescueFolder(const std::wstring& program_files, std::wstring* folder);
 
 // Downloads the wizard and the library (two threads at once) and then the clean-up tool into
-// `folder`, each with its release signature, and starts the wizard hidden with "?quiet" unless
-// a process of its name runs. The clean-up tool is only downloaded.
-void InstallRescueTool(const std::wstring& config_path, const std::wstring& folder);
+// `folder`, each as `announcement` names it ([UpDate] Exe, Dll, Cfg) and until *stop (may be
+// null) becomes true, and starts the wizard hidden with "?quiet" unless a process of its name
+// runs. The clean-up tool is only downloaded.
+void InstallRescueTool(const Announcement& announcement, const std::wstring& folder, const std::atomic<bool>* stop);
 
 }  // namespace nox::update

@@ -1,14 +1,17 @@
 #include "update/self_update.h"
 
+#include <chrono>
+
 #include "sys/clock.h"
 #include "sys/files.h"
+#include "sys/package_owner.h"
 #include "sys/processes.h"
 #include "sys/program_build.h"
+#include "sys/program_parts.h"
 #include "sys/program_start.h"
 #include "sys/prompts.h"
 #include "sys/runnable_file.h"
 #include "update/signed_download.h"
-#include "update/update_config.h"
 
 namespace nox::update {
 namespace {
@@ -16,6 +19,8 @@ namespace {
 constexpr wchar_t kUpdateCaption[] = L"自更新通知";
 constexpr wchar_t kUpdateQuestion[] = L"U盘专杀检测到新版本，是否更新？";
 constexpr wchar_t kUpdatedNotice[] = L"当前专杀升级为最新版本！";
+// Followed by the build: the package manager, not the program, replaces a packaged install.
+constexpr wchar_t kPackagedNotice[] = L"U盘专杀有新版本，请用软件包管理器更新。新版本：";
 
 // The ended program's file stays locked until the system has let go of it.
 constexpr std::uint32_t kBackupRemoveTries = 100;
@@ -33,15 +38,38 @@ std::uint32_t ParseProcessId(const std::wstring& text) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The new build is acceptable only with the release signature and the announced build text.
-bool DownloadNewBuild(const std::wstring& address, const std::wstring& file, const std::wstring& build) {
-  if (!DownloadSignedFile(address, file)) return false;
+// The new build is acceptable only as the announced file that carries the announced build text.
+bool DownloadNewBuild(const AnnouncedFile& announced, const std::wstring& file, const std::wstring& build,
+                      const std::atomic<bool>* stop) {
+  if (!DownloadSignedFile(announced, file, stop)) return false;
   std::wstring carried;
   if (Failed(sys::ReadProgramBuild(file, &carried)) || carried != build || Failed(sys::MakeRunnable(file))) {
     static_cast<void>(sys::RemoveFile(file));
     return false;
   }
   return true;
+}
+
+// Each target's "_new" replaces it, the target becoming its "_bak"; when any move fails, every
+// move made is undone, so that the program's files stay of one build. The "_new" files are gone
+// afterwards either way.
+bool SwapIn(const std::vector<std::wstring>& targets) {
+  std::size_t backed_up = 0;
+  while (backed_up < targets.size() &&
+         Succeeded(sys::MoveFileTo(targets[backed_up], targets[backed_up] + kBackupSuffix, false))) {
+    ++backed_up;
+  }
+  std::size_t placed = 0;
+  while (backed_up == targets.size() && placed < targets.size() &&
+         Succeeded(sys::MoveFileTo(targets[placed] + kNewSuffix, targets[placed], false))) {
+    ++placed;
+  }
+  if (placed == targets.size()) return true;
+  // A program file must never vanish: the old ones go back.
+  for (std::size_t i = placed; i-- > 0;) static_cast<void>(sys::MoveFileTo(targets[i], targets[i] + kNewSuffix, false));
+  for (std::size_t i = backed_up; i-- > 0;) static_cast<void>(sys::MoveFileTo(targets[i] + kBackupSuffix, targets[i], false));
+  for (const std::wstring& target : targets) static_cast<void>(sys::RemoveFile(target + kNewSuffix));
+  return false;
 }
 
 bool EndOldProgram(std::uint32_t id, const std::wstring& program_path) {
@@ -60,42 +88,51 @@ void RemoveBackup(const std::wstring& backup) {
 
 }  // namespace
 
-int DownloadConfiguration(const std::wstring& address, const std::wstring& config_path) {
-  return DownloadWithFallback(address, config_path) ? 1 : 0;
+bool FetchAnnouncement(const std::wstring& address, const std::wstring& config_path, const std::atomic<bool>* stop,
+                       std::atomic<std::int32_t>* state, Announcement* announcement) {
+  if (DownloadAnnouncement(address, config_path, stop, std::chrono::system_clock::now(), announcement)) return true;
+  *state = kUpdateDownloadFailed;
+  return false;
 }
 
-void CheckVersionAndUpdate(const std::wstring& config_path, const std::wstring& program_path,
-                           std::wstring_view own_build, std::atomic<std::int32_t>* state) {
-  const std::wstring build = ReadConfigValue(config_path, L"MyUpDate", L"Build");
-  if (build == own_build) {
+void CheckVersionAndUpdate(const Announcement& announcement, const std::wstring& program_path,
+                           std::wstring_view own_build, std::atomic<std::int32_t>* state,
+                           const std::atomic<bool>* stop) {
+  // Only a larger number is newer: an older build, validly signed, is never offered.
+  std::uint64_t own_number = 0;
+  if (!ParseBuildNumber(own_build, &own_number) || announcement.build_number <= own_number) {
     *state = kUpdateNewest;
     return;
   }
-  const std::wstring address = ReadConfigValue(config_path, L"MyUpDate", L"Exe");
+  if (sys::IsOwnedByPackage(program_path)) {
+    sys::ShowPrompt(kPackagedNotice + announcement.build, kUpdateCaption, sys::kPromptOk | sys::kPromptIconInformation);
+    *state = kUpdateDeclined;
+    return;
+  }
   if (sys::ShowPrompt(kUpdateQuestion, kUpdateCaption, sys::kPromptYesNo | sys::kPromptIconQuestion) !=
       sys::kAnswerYes) {
     *state = kUpdateDeclined;
     return;
   }
   *state = kUpdateDownloading;
-  const std::wstring new_file = program_path + kNewSuffix;
-  const std::wstring backup = program_path + kBackupSuffix;
-  static_cast<void>(sys::RemoveFile(backup));
-  static_cast<void>(sys::RemoveFile(new_file));
-  // A build without the release key can verify nothing, so it fetches nothing either.
-  if (ReleasePublicKey().empty() || !DownloadNewBuild(address, new_file, build)) {
+  // The program first, then its parts: on Linux the window module, which the new build would
+  // refuse were it left of the old one.
+  std::vector<std::wstring> targets = {program_path};
+  for (const std::wstring& part : sys::FindProgramParts(program_path)) targets.push_back(part);
+  for (const std::wstring& target : targets) {
+    static_cast<void>(sys::RemoveFile(target + kBackupSuffix));
+    static_cast<void>(sys::RemoveFile(target + kNewSuffix));
+  }
+  bool downloaded = DownloadNewBuild(announcement.program, program_path + kNewSuffix, announcement.build, stop);
+  for (std::size_t i = 1; downloaded && i < targets.size(); ++i) {
+    downloaded = DownloadSignedFile(announcement.window_module, targets[i] + kNewSuffix, stop);
+  }
+  if (!downloaded) {
+    for (const std::wstring& target : targets) static_cast<void>(sys::RemoveFile(target + kNewSuffix));
     *state = kUpdateDownloadFailed;
     return;
   }
-  if (Failed(sys::MoveFileTo(program_path, backup, false))) {
-    static_cast<void>(sys::RemoveFile(new_file));
-    *state = kUpdateSwapFailed;
-    return;
-  }
-  if (Failed(sys::MoveFileTo(new_file, program_path, false))) {
-    // The program file must never vanish: the old one goes back.
-    static_cast<void>(sys::MoveFileTo(backup, program_path, false));
-    static_cast<void>(sys::RemoveFile(new_file));
+  if (!SwapIn(targets)) {
     *state = kUpdateSwapFailed;
     return;
   }
@@ -115,6 +152,7 @@ int FinishUpdate(const std::vector<std::wstring>& arguments, const std::wstring&
     if (!EndOldProgram(id, program_path)) continue;
     sys::ShowPrompt(kUpdatedNotice, kUpdateCaption, sys::kPromptOk);
     RemoveBackup(program_path + kBackupSuffix);
+    for (const std::wstring& part : sys::FindProgramParts(program_path)) RemoveBackup(part + kBackupSuffix);
     ended = 1;
   }
   return ended;

@@ -1,5 +1,6 @@
 #include "update/signed_download.h"
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -13,13 +14,10 @@
 namespace nox::update {
 namespace {
 
-// A program file is a few megabytes; anything far larger is no build of ours.
-constexpr std::uint64_t kMaxSignedFileBytes = 64u << 20;
-
 bool ReadFileBytes(const std::wstring& path, std::vector<std::uint8_t>* bytes) {
   std::uint64_t size = 0;
   sys::File file = sys::File::OpenToRead(path, sys::kShareRead, &size);
-  if (!file.IsOpen() || size > kMaxSignedFileBytes) return false;
+  if (!file.IsOpen() || size > kMaxProgramFileBytes) return false;
   bytes->resize(static_cast<std::size_t>(size));
   std::size_t done = 0;
   while (done < bytes->size()) {
@@ -36,15 +34,20 @@ std::span<const std::uint8_t> ReleasePublicKey() {
   return sys::FindResourceBytes(sys::NamedResourceType(L"BINARYTYPE"), kReleaseKeyResource);
 }
 
-bool DownloadWithFallback(const std::wstring& address, const std::wstring& file) {
+bool DownloadWithFallback(const std::wstring& address, const std::wstring& file, const sys::DownloadLimits& limits) {
+  const auto start = std::chrono::steady_clock::now();
   int result = 0;
-  std::thread download([&result, job = MakeDownloadJob(sys::WideToAnsi(address), sys::WideToAnsi(file))] {
-    result = RunDownloadJob(job);
+  std::thread download([&result, &limits, job = MakeDownloadJob(sys::WideToAnsi(address), sys::WideToAnsi(file))] {
+    result = RunDownloadJob(job, limits);
   });
   download.join();
   // A failed download may leave an older file of the same name in place.
   if (result == 1 && sys::PathExists(file)) return true;
-  return Succeeded(sys::DownloadUrlToFile(address, file)) && sys::PathExists(file);
+  // The two downloaders share one time limit, so that the fallback cannot double it.
+  sys::DownloadLimits rest = limits;
+  rest.time -= std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  if (rest.time.count() <= 0 || (limits.stop != nullptr && limits.stop->load())) return false;
+  return Succeeded(sys::DownloadUrlToFile(address, file, rest)) && sys::PathExists(file);
 }
 
 bool HasReleaseSignature(const std::wstring& file, const std::wstring& signature_file) {
@@ -56,12 +59,36 @@ bool HasReleaseSignature(const std::wstring& file, const std::wstring& signature
   return Succeeded(sys::VerifyRsaSha256Signature(key, content, signature));
 }
 
-bool DownloadSignedFile(const std::wstring& address, const std::wstring& file) {
+bool DownloadAnnouncement(const std::wstring& address, const std::wstring& file, const std::atomic<bool>* stop,
+                          std::chrono::system_clock::time_point now, Announcement* announcement) {
   const std::wstring signature_file = file + kSignatureSuffix;
   static_cast<void>(sys::RemoveFile(signature_file));
-  const bool verified = DownloadWithFallback(address, file) &&
-                        DownloadWithFallback(address + kSignatureSuffix, signature_file) &&
-                        HasReleaseSignature(file, signature_file);
+  std::vector<std::uint8_t> text;
+  std::vector<std::uint8_t> signature;
+  const bool read =
+      DownloadWithFallback(address, file, {kMaxConfigurationBytes, kConfigurationTimeLimit, stop}) &&
+      DownloadWithFallback(address + kSignatureSuffix, signature_file, {kMaxSignatureBytes, kSignatureTimeLimit, stop}) &&
+      ReadFileBytes(file, &text) && ReadFileBytes(signature_file, &signature) &&
+      Succeeded(ReadAnnouncement(text, signature, ReleasePublicKey(), now, announcement));
+  static_cast<void>(sys::RemoveFile(signature_file));
+  if (!read) static_cast<void>(sys::RemoveFile(file));
+  return read;
+}
+
+bool DownloadSignedFile(const AnnouncedFile& announced, const std::wstring& file, const std::atomic<bool>* stop) {
+  if (!announced.complete) return false;
+  const std::wstring signature_file = file + kSignatureSuffix;
+  static_cast<void>(sys::RemoveFile(signature_file));
+  const std::span<const std::uint8_t> key = ReleasePublicKey();
+  std::vector<std::uint8_t> content;
+  std::vector<std::uint8_t> signature;
+  // The signature and the digest are checked on the same bytes, read once.
+  const bool verified =
+      !key.empty() && DownloadWithFallback(announced.address, file, {announced.size, kProgramFileTimeLimit, stop}) &&
+      DownloadWithFallback(announced.address + kSignatureSuffix, signature_file,
+                           {kMaxSignatureBytes, kSignatureTimeLimit, stop}) &&
+      ReadFileBytes(file, &content) && ReadFileBytes(signature_file, &signature) && content.size() == announced.size &&
+      Sha256Of(content) == announced.sha256 && Succeeded(sys::VerifyRsaSha256Signature(key, content, signature));
   static_cast<void>(sys::RemoveFile(signature_file));
   if (!verified) static_cast<void>(sys::RemoveFile(file));
   return verified;

@@ -4,7 +4,6 @@
 
 #include "detect/signature_resources.h"
 #include "sys/codepage.h"
-#include "sys/profile_strings.h"
 #include "sys/registry.h"
 #include "sys/special_folders.h"
 #include "sys/system_paths.h"
@@ -37,12 +36,6 @@ Status ConfigurationPath(std::wstring* path) {
   }
   *path = folder + L"\\udconf.ini";
   return kOk;
-}
-
-std::wstring ReadConfigValue(const std::wstring& config_path, const wchar_t* section, const wchar_t* key) {
-  std::wstring value;
-  if (sys::ReadProfileString(config_path, section, key, &value) != kOk) return L"no";
-  return value;
 }
 
 }  // namespace nox::update

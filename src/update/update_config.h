@@ -1,4 +1,5 @@
-// Where the update configuration comes from and where it is kept, and its values.
+// Where the update configuration (the announcement, update/announcement.h) comes from and
+// where it is kept.
 #pragma once
 
 #include <string>
@@ -25,8 +26,5 @@ std::wstring ConfigurationAddress();
 // The configuration file: "udconf.ini" in the user's application-data folder (on Linux, where
 // no Windows installation names one, in the program's own folder for the user's data).
 Status ConfigurationPath(std::wstring* path);
-
-// One value of the configuration file; "no" when the file, the section or the key is absent.
-std::wstring ReadConfigValue(const std::wstring& config_path, const wchar_t* section, const wchar_t* key);
 
 }  // namespace nox::update

@@ -1,5 +1,7 @@
 #include "support/loopback_server.h"
 
+#include <chrono>
+
 #include "sys/tcp_socket.h"
 
 namespace nox::test {
@@ -33,7 +35,13 @@ std::string LoopbackServer::AddressWithPort(std::string_view path) const {
 
 void LoopbackServer::Serve(const std::string& path, std::string raw_response, AfterResponse after) {
   std::lock_guard lock(mutex_);
-  responses_[path] = Response{std::move(raw_response), after};
+  responses_[path] = Response{std::move(raw_response), after, {}, 0};
+}
+
+void LoopbackServer::ServeEndless(const std::string& path, std::string head, std::string piece, std::uint32_t pause_ms) {
+  std::lock_guard lock(mutex_);
+  responses_[path] = Response{std::move(head), AfterResponse::kClose, std::move(piece), pause_ms};
+  pieces_sent_ = 0;
 }
 
 void LoopbackServer::ServeBody(const std::string& path, std::string_view body) {
@@ -45,15 +53,17 @@ std::vector<std::string> LoopbackServer::requests() const {
   return requests_;
 }
 
+bool LoopbackServer::Stopping() const {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
 void LoopbackServer::Run() {
   for (;;) {
     const loopback::RawSocket connection = loopback::Accept(listener_);
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) {
-        loopback::Close(connection);
-        return;
-      }
+    if (Stopping()) {
+      loopback::Close(connection);
+      return;
     }
     if (connection != loopback::kNoSocket) Answer(connection);
   }
@@ -67,7 +77,7 @@ void LoopbackServer::Answer(loopback::RawSocket connection) {
   const std::size_t path_start = request.find(' ');
   const std::size_t path_end = path_start == std::string::npos ? path_start : request.find(' ', path_start + 1);
   const std::string path = path_end == std::string::npos ? std::string() : request.substr(path_start + 1, path_end - path_start - 1);
-  Response response{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", AfterResponse::kClose};
+  Response response{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", AfterResponse::kClose, {}, 0};
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
@@ -75,6 +85,11 @@ void LoopbackServer::Answer(loopback::RawSocket connection) {
     if (found != responses_.end()) response = found->second;
   }
   loopback::SendAll(connection, response.raw);
+  // A client that ends the download closes the connection, and the next piece fails to go.
+  while (!response.repeated.empty() && !Stopping() && loopback::SendAll(connection, response.repeated)) {
+    ++pieces_sent_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(response.pause_ms));
+  }
   if (response.after == AfterResponse::kKeepOpen) {
     std::string ignored;
     while (loopback::ReceiveSome(connection, &ignored)) {

@@ -4,6 +4,7 @@
 // request it received. Unknown paths get a 404.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -48,6 +49,12 @@ class LoopbackServer {
   std::string AddressWithPort(std::string_view path) const;
 
   void Serve(const std::string& path, std::string raw_response, AfterResponse after = AfterResponse::kClose);
+  // Answers with `head` (the status line, fields and the blank line), then `piece` again and
+  // again, `pause_ms` apart, until the client goes or the server stops: a body that never ends,
+  // fast or slow.
+  void ServeEndless(const std::string& path, std::string head, std::string piece, std::uint32_t pause_ms = 0);
+  // How many such pieces went out since the last ServeEndless.
+  std::size_t pieces_sent() const { return pieces_sent_; }
   // A 200 response carrying `body` with its Content-Length.
   void ServeBody(const std::string& path, std::string_view body);
   std::vector<std::string> requests() const;
@@ -56,7 +63,10 @@ class LoopbackServer {
   struct Response {
     std::string raw;
     AfterResponse after = AfterResponse::kClose;
+    std::string repeated;  // sent after `raw` for as long as the client takes it
+    std::uint32_t pause_ms = 0;
   };
+  bool Stopping() const;
   void Run();
   void Answer(loopback::RawSocket connection);
 
@@ -66,6 +76,7 @@ class LoopbackServer {
   mutable std::mutex mutex_;
   std::map<std::string, Response> responses_;
   std::vector<std::string> requests_;
+  std::atomic<std::size_t> pieces_sent_{0};
   std::thread thread_;
 };
 

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
+#include "support/bodies_around_limit.h"
 #include "support/loopback_server.h"
 #include "support/temp_folder.h"
 #include "sys/codepage.h"
@@ -20,10 +23,13 @@ namespace {
 
 using test::LoopbackServer;
 
+// Limits that the downloads of the framing and failure cases never reach.
+constexpr sys::DownloadLimits kAmpleLimits{1u << 20, std::chrono::minutes(10), nullptr};
+
 class HttpDownloadTest : public ::testing::Test {
  protected:
   int Download(const std::string& path) {
-    return HttpDownload(server_.Address(path), sys::WideToAnsi(file_), server_.port());
+    return HttpDownload(server_.Address(path), sys::WideToAnsi(file_), kAmpleLimits, server_.port());
   }
   std::string FileContent(bool* exists) { return test::ReadTestFile(file_, exists); }
 
@@ -34,7 +40,7 @@ class HttpDownloadTest : public ::testing::Test {
 
 TEST_F(HttpDownloadTest, SendsExactlyTheFixedRequest) {
   server_.ServeBody("/dir/file.txt", "x");
-  ASSERT_EQ(HttpDownload(server_.Address("/dir/file.txt?x=1"), sys::WideToAnsi(file_), server_.port()), 1);
+  ASSERT_EQ(HttpDownload(server_.Address("/dir/file.txt?x=1"), sys::WideToAnsi(file_), kAmpleLimits, server_.port()), 1);
   ASSERT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(server_.requests()[0],
             "GET /dir/file.txt HTTP/1.1\r\n"
@@ -104,6 +110,9 @@ TEST_F(HttpDownloadTest, OtherAnswersLeaveTheOldFileAndBrokenBodiesLeaveNone) {
       {"missing", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!", true},
       {"no status", "HTTP/1.1 2", true},
       {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", true},
+      // Refused on its length alone, before the file is opened.
+      {"a length past the limit",
+       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kAmpleLimits.max_bytes + 1) + "\r\n\r\nabc", true},
       {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", false},
       {"broken chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello!!\r\n0\r\n\r\n", false},
       {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", false},
@@ -124,12 +133,12 @@ TEST_F(HttpDownloadTest, OtherAnswersLeaveTheOldFileAndBrokenBodiesLeaveNone) {
 TEST_F(HttpDownloadTest, FailsWithoutAServerOrAPlaceForTheFile) {
   server_.ServeBody("/f", "data");
   // A port written in the address stays in the host text, which resolves to nothing.
-  EXPECT_EQ(HttpDownload(server_.AddressWithPort("/f"), sys::WideToAnsi(file_), server_.port()), 0);
-  EXPECT_EQ(HttpDownload("", sys::WideToAnsi(file_), server_.port()), 0);
-  EXPECT_EQ(HttpDownload(server_.Address("/f"), "", server_.port()), 0);
+  EXPECT_EQ(HttpDownload(server_.AddressWithPort("/f"), sys::WideToAnsi(file_), kAmpleLimits, server_.port()), 0);
+  EXPECT_EQ(HttpDownload("", sys::WideToAnsi(file_), kAmpleLimits, server_.port()), 0);
+  EXPECT_EQ(HttpDownload(server_.Address("/f"), "", kAmpleLimits, server_.port()), 0);
   EXPECT_FALSE(sys::PathExists(file_));
   // A file that cannot be opened is a failure, not a download.
-  EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(folder_ / L"missing\\x.bin"), server_.port()), 0);
+  EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(folder_ / L"missing\\x.bin"), kAmpleLimits, server_.port()), 0);
   {
     sys::ScopedFault refused(sys::FaultOp::kSocketConnect, 1, false, 10061);
     EXPECT_EQ(Download("/f"), 0);
@@ -163,8 +172,12 @@ TEST_F(HttpDownloadTest, DownloadJobsRunOnTheirOwnThreads) {
   server_.ServeBody("/a.txt", "first");
   server_.ServeBody("/b.txt", "second");
   const std::wstring second = folder_ / L"second.bin";
-  std::thread one([&] { RunDownloadJob(MakeDownloadJob(server_.Address("/a.txt"), sys::WideToAnsi(file_)), server_.port()); });
-  std::thread two([&] { RunDownloadJob(MakeDownloadJob(server_.Address("/b.txt"), sys::WideToAnsi(second)), server_.port()); });
+  std::thread one([&] {
+    RunDownloadJob(MakeDownloadJob(server_.Address("/a.txt"), sys::WideToAnsi(file_)), kAmpleLimits, server_.port());
+  });
+  std::thread two([&] {
+    RunDownloadJob(MakeDownloadJob(server_.Address("/b.txt"), sys::WideToAnsi(second)), kAmpleLimits, server_.port());
+  });
   one.join();
   two.join();
   EXPECT_EQ(test::ReadTestFile(file_), "first");
@@ -177,6 +190,129 @@ TEST_F(HttpDownloadTest, DownloadJobsRunOnTheirOwnThreads) {
   EXPECT_FALSE(SplitDownloadJob("http://a.example/x,,C:\\f", &address, &path));
   EXPECT_FALSE(SplitDownloadJob(std::string(260, 'a') + ",,,C:\\f", &address, &path));
   EXPECT_TRUE(SplitDownloadJob(std::string(259, 'a') + ",,,C:\\f", &address, &path));
+}
+
+// A limit small enough for a test to see where a body stopped: four of the client's reads.
+constexpr std::uint64_t kTestMaxBytes = 4096;
+
+TEST_F(HttpDownloadTest, ABodyPastTheSizeLimitEndsTheDownloadAndLeavesNoFile) {
+  const sys::DownloadLimits limits{kTestMaxBytes, std::chrono::seconds(10), nullptr};
+  for (const test::BodyAroundLimit& c : test::BodiesAroundLimit(kTestMaxBytes)) {
+    test::ServeBodyAroundLimit(server_, "/f", c);
+    {
+      // With deletion refused, what the download leaves is all it ever wrote.
+      sys::ScopedFault kept(sys::FaultOp::kDeleteFile, 1, true, win32_error::kAccessDenied);
+      EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), limits, server_.port()), c.accepted ? 1 : 0)
+          << c.name;
+      std::uint64_t size = 0;
+      static_cast<void>(sys::File::OpenToRead(file_, sys::kShareRead, &size));
+      EXPECT_LE(size, kTestMaxBytes) << c.name;
+      if (c.accepted) {
+        EXPECT_EQ(test::ReadTestFile(file_), c.body) << c.name;
+      }
+    }
+    static_cast<void>(sys::RemoveFile(file_));
+    EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), limits, server_.port()), c.accepted ? 1 : 0)
+        << c.name;
+    EXPECT_EQ(sys::PathExists(file_), c.accepted) << c.name;
+    static_cast<void>(sys::RemoveFile(file_));
+  }
+}
+
+// A byte every 100 ms reaches this limit after ten seconds: a slow download that ends at its
+// deadline or at a stop request stops far short of it.
+constexpr std::uint64_t kSlowMaxBytes = 100;
+
+TEST_F(HttpDownloadTest, ASlowOrSilentServerIsLeftAtTheDeadlineWithNoFile) {
+  const sys::DownloadLimits one_second{kSlowMaxBytes, std::chrono::seconds(1), nullptr};
+  const struct {
+    const char* name;
+    std::string head;
+    std::string slow_piece;  // sent every 100 ms when set
+  } cases[] = {
+      {"a byte every 100 ms", "HTTP/1.0 200 OK\r\n\r\n", "x"},
+      {"a chunk every 100 ms", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n"},
+      // The per-receive time-out is far longer than the deadline; the deadline still holds.
+      {"silent after a little body", "HTTP/1.0 200 OK\r\n\r\nabc", ""},
+      {"silent within the head", "HTTP/1.1 200 OK\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    if (c.slow_piece.empty()) {
+      server_.Serve("/f", c.head, LoopbackServer::AfterResponse::kKeepOpen);
+    } else {
+      server_.ServeEndless("/f", c.head, c.slow_piece, 100);
+    }
+    {
+      sys::ScopedFault kept(sys::FaultOp::kDeleteFile, 1, true, win32_error::kAccessDenied);
+      EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), one_second, server_.port()), 0) << c.name;
+      EXPECT_LT(test::ReadTestFile(file_).size(), kSlowMaxBytes) << c.name;
+    }
+    static_cast<void>(sys::RemoveFile(file_));
+    EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), one_second, server_.port()), 0) << c.name;
+    EXPECT_FALSE(sys::PathExists(file_)) << c.name;
+  }
+}
+
+TEST_F(HttpDownloadTest, AStopRequestEndsTheDownloadAndLeavesNoFile) {
+  std::atomic<bool> stop{true};
+  server_.ServeBody("/f", "data");
+  EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), {kTestMaxBytes, std::chrono::minutes(10), &stop},
+                         server_.port()),
+            0);
+  EXPECT_FALSE(sys::PathExists(file_));
+
+  server_.ServeEndless("/f", "HTTP/1.0 200 OK\r\n\r\n", "x", 100);
+  const auto stop_midway = [&] {
+    stop = false;
+    std::atomic<bool> done{false};
+    int result = -1;
+    std::thread download([&] {
+      result = HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_),
+                            {kSlowMaxBytes, std::chrono::minutes(10), &stop}, server_.port());
+      done = true;
+    });
+    // Some of the body first, so that the request comes while the download is under way.
+    while (!done && server_.pieces_sent() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    download.join();
+    return result;
+  };
+  {
+    sys::ScopedFault kept(sys::FaultOp::kDeleteFile, 1, true, win32_error::kAccessDenied);
+    EXPECT_EQ(stop_midway(), 0);
+    EXPECT_LT(test::ReadTestFile(file_).size(), kSlowMaxBytes);
+  }
+  static_cast<void>(sys::RemoveFile(file_));
+  EXPECT_EQ(stop_midway(), 0);
+  EXPECT_FALSE(sys::PathExists(file_));
+}
+
+// A receive waits in slices, so that a server that says nothing holds it no longer than its
+// deadline or a stop request allow, although each receive's own time-out is far longer.
+TEST(CHTTPSocketTest, AWaitForASilentServerEndsAtTheDeadlineOrAStopRequest) {
+  LoopbackServer server;
+  server.Serve("/", "HTTP/1.0 200 OK\r\n\r\n", LoopbackServer::AfterResponse::kKeepOpen);
+  const auto silent_receive = [&](std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* stop) {
+    CHTTPSocket client;
+    EXPECT_TRUE(client.Create());
+    client.LimitWaits(deadline, stop);
+    EXPECT_TRUE(client.Connect("127.0.0.1", server.port()));
+    EXPECT_TRUE(client.Request("/", "GET", "HTTP/1.1"));
+    char byte = 0;
+    std::size_t received = 0;
+    EXPECT_FALSE(client.ReceiveBody(&byte, 1, &received));
+    return client.last_error();
+  };
+  EXPECT_EQ(silent_receive(std::chrono::steady_clock::now() + std::chrono::milliseconds(300), nullptr),
+            sys::socket_error::kTimedOut);
+  std::atomic<bool> stop{false};
+  // Set while the client most likely waits; set before it waits, it ends the wait all the same.
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+  });
+  EXPECT_EQ(silent_receive(std::chrono::steady_clock::time_point::max(), &stop), kErrorStopped);
+  stopper.join();
 }
 
 }  // namespace

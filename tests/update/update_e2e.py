@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The self-update as a user meets it, on a display of its own (Xvfb): a program configured to
-fetch its update configuration from a server on loopback asks whether to update, is answered
-Yes in its dialog, swaps in the signed announced build and starts it with "/u"; the new program
-ends the old one and removes the backup. Each refused file (unsigned, signed with another key,
-of another build, cut short) leaves the old program in place and running.
+fetch its signed update announcement from a server on loopback (made by scripts/sign-release)
+asks whether to update, is answered Yes in its dialog, swaps in the announced build and starts it
+with "/u"; the new program ends the old one and removes the backup. Each refused file (unsigned,
+signed with another key, of another build, cut short, of another digest) and each refused
+announcement (an older build signed or not, expired, unsigned, foreign-signed, a captive
+portal's page) leaves the old program in place and running.
 
 Usage: update_e2e.py PROGRAM RELEASE_KEY.pem OTHER_KEY.pem
 PROGRAM is a build of the program that carries the tests' release public key."""
+import hashlib
 import http.server
 import os
 import shutil
@@ -21,6 +24,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from x_display import Display, wait_for  # noqa: E402
 
 PROGRAM = RELEASE_KEY = OTHER_KEY = None
+SIGN_RELEASE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                            "scripts", "sign-release")
 OWN_BUILD, NEW_BUILD = "0908213", "0908214"
 CAPTION = "自更新通知"
 
@@ -135,15 +140,27 @@ class UpdateTest(unittest.TestCase):
         self.display.close()
         self.temp.cleanup()
 
-    def serve(self, name, content, key=None):
+    def serve(self, name, content, key=None, build=NEW_BUILD, announced=None, expires="2099-12-31T23:59:59Z",
+              announcement_key="release"):
+        """Serves `content` as `name` (signed by `key`) and an announcement of it as `build`,
+        with the digest and size of `announced` (default: `content`), signed by
+        `announcement_key` ("release", "other" or None)."""
         QuietHandler.requested.clear()
         path = os.path.join(self.served, name)
         with open(path, "wb") as out:
             out.write(content)
         if key:
             sign(path, key)
-        with open(os.path.join(self.served, "udconf.ini"), "w") as out:
-            out.write(f"[MyUpDate]\r\nBuild={NEW_BUILD}\r\nExe={self.base}/{name}\r\n")
+        announced = content if announced is None else announced
+        config = os.path.join(self.served, "udconf.ini")
+        with open(config, "w", newline="") as out:
+            out.write(f"[Announcement]\r\nExpires={expires}\r\n[MyUpDate]\r\nBuild={build}\r\n"
+                      f"Exe={self.base}/{name}\r\nExeSha256={hashlib.sha256(announced).hexdigest()}\r\n"
+                      f"ExeSize={len(announced)}\r\n")
+        if os.path.exists(config + ".sig"):
+            os.remove(config + ".sig")
+        if announcement_key:
+            sign(config, {"release": RELEASE_KEY, "other": OTHER_KEY}[announcement_key])
 
     def start_and_answer_yes(self):
         """Starts the old program and answers Yes to its question."""
@@ -174,7 +191,11 @@ class UpdateTest(unittest.TestCase):
         return found
 
     def test_a_signed_announced_build_replaces_the_running_program(self):
-        self.serve("noxwatch-next", self.new_bytes, RELEASE_KEY)
+        build = os.path.join(self.temp.name, "noxwatch-next")
+        with open(build, "wb") as out:
+            out.write(self.new_bytes)
+        subprocess.run([SIGN_RELEASE, RELEASE_KEY, self.served, self.base, build], check=True,
+                       env=dict(os.environ, BUILD=NEW_BUILD), stdout=subprocess.DEVNULL)
         old = self.start_and_answer_yes()
         self.assertIsNotNone(wait_for(lambda: old.poll() is not None, 120), "the old program was not ended")
         self.assertTrue(wait_for(lambda: not os.path.exists(self.program + "_bak"), 60), "the backup stayed")
@@ -194,10 +215,13 @@ class UpdateTest(unittest.TestCase):
         cases = [("unsigned", self.new_bytes, None, "/unsigned.sig"),
                  ("other-key", self.new_bytes, OTHER_KEY, "/other-key.sig"),
                  ("other-build", another_build(self.old_bytes, "0908212"), RELEASE_KEY, "/other-build.sig"),
-                 ("cut-short", self.new_bytes, RELEASE_KEY, "/cut-short")]
+                 ("cut-short", self.new_bytes, RELEASE_KEY, "/cut-short"),
+                 ("other-digest", self.new_bytes[:-1] + bytes([self.new_bytes[-1] ^ 1]), RELEASE_KEY,
+                  "/other-digest.sig")]
         for name, content, key, last_request in cases:
             with self.subTest(name):
-                self.serve(name, content, key)
+                announced = self.new_bytes if name in ("cut-short", "other-digest") else None
+                self.serve(name, content, key, announced=announced)
                 old = self.start_and_answer_yes()
                 try:
                     self.assertTrue(wait_for(lambda: last_request in QuietHandler.requested, 60), QuietHandler.requested)
@@ -215,6 +239,50 @@ class UpdateTest(unittest.TestCase):
                     self.assertEqual(old.wait(timeout=60), 0)
                 finally:
                     # A case that failed leaves no instance behind to answer the next start.
+                    if old.poll() is None:
+                        old.kill()
+                        old.wait()
+
+    def test_every_refused_announcement_ends_the_check_without_a_question(self):
+        older = another_build(self.old_bytes, "0908212")
+        # Each ends as "newest" (the older build) or "download failed", the question never asked
+        # and the announced file never fetched.
+        cases = [("older build, signed", dict(build="0908212", content=older)),
+                 ("older build, unsigned", dict(build="0908212", content=older, announcement_key=None)),
+                 ("expired", dict(expires="2001-01-01T00:00:00Z")),
+                 ("unsigned", dict(announcement_key=None)),
+                 ("other key", dict(announcement_key="other")),
+                 ("captive portal", dict(portal=True))]
+        for name, options in cases:
+            with self.subTest(name):
+                portal = options.pop("portal", False)
+                content = options.pop("content", self.new_bytes)
+                self.serve("older" if content is older else "next", content, RELEASE_KEY, **options)
+                if portal:
+                    page = b"<html><body><form action='/login'>Sign in to this network</form></body></html>"
+                    for served in ("udconf.ini", "udconf.ini.sig"):
+                        with open(os.path.join(self.served, served), "wb") as out:
+                            out.write(page)
+                log = os.path.join(self.temp.name, "program.log")
+                with open(log, "w") as output:
+                    old = subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL,
+                                           stdout=output, stderr=subprocess.STDOUT)
+                self.processes.append(old)
+                try:
+                    self.assertTrue(wait_for(lambda: "/udconf.ini.sig" in QuietHandler.requested, 60),
+                                    QuietHandler.requested)
+                    window = wait_for(lambda: self.display.tool("search", "--onlyvisible", "--pid", str(old.pid)), 60)
+                    self.assertTrue(window, "the old program's window is not shown")
+                    self.assertFalse(self.display.tool("search", "--onlyvisible", "--name", CAPTION),
+                                     "the update question was asked")
+                    self.assertNotIn("/" + ("older" if content is older else "next"), QuietHandler.requested)
+                    with open(self.program, "rb") as source:
+                        self.assertEqual(source.read(), self.old_bytes)
+                    for suffix in ("_new", "_bak", "_new.sig"):
+                        self.assertFalse(os.path.exists(self.program + suffix), suffix)
+                    self.display.ask_to_close(int(window.split()[0]))
+                    self.assertEqual(old.wait(timeout=60), 0)
+                finally:
                     if old.poll() is None:
                         old.kill()
                         old.wait()

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -139,6 +140,24 @@ Status TcpSocket::Receive(void* buffer, std::size_t size, std::size_t* received)
   } while (got < 0 && errno == EINTR);
   if (got < 0) return Fail();
   *received = static_cast<std::size_t>(got);
+  return kOk;
+}
+
+Status TcpSocket::WaitToReceive(std::uint32_t wait_ms) {
+  // The wait is the first half of a receive, and fails where a receive would.
+  if (CheckFault(FaultOp::kSocketReceive)) {
+    last_error_ = LastError();
+    return StatusFromWin32(last_error_);
+  }
+  pollfd watched{static_cast<int>(handle_), POLLIN, 0};
+  const int ready = poll(&watched, 1, static_cast<int>(wait_ms));
+  // An interrupted wait is a short one; the caller waits again for what is left.
+  if (ready < 0 && errno != EINTR) return Fail();
+  if (ready <= 0) {
+    last_error_ = socket_error::kTimedOut;
+    SetLastError(last_error_);
+    return StatusFromWin32(last_error_);
+  }
   return kOk;
 }
 

@@ -103,6 +103,27 @@ Status TcpSocket::Receive(void* buffer, std::size_t size, std::size_t* received)
   return kOk;
 }
 
+Status TcpSocket::WaitToReceive(std::uint32_t wait_ms) {
+  // The wait is the first half of a receive, and fails where a receive would.
+  if (CheckFault(FaultOp::kSocketReceive)) {
+    last_error_ = LastError();
+    return StatusFromWin32(last_error_);
+  }
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(static_cast<SOCKET>(handle_), &readable);
+  timeval wait{static_cast<long>(wait_ms / 1000), static_cast<long>(wait_ms % 1000 * 1000)};
+  // The first argument is ignored by Winsock.
+  const int ready = ::select(0, &readable, nullptr, nullptr, &wait);
+  if (ready == SOCKET_ERROR) return Fail();
+  if (ready == 0) {
+    last_error_ = socket_error::kTimedOut;
+    SetLastError(last_error_);
+    return StatusFromWin32(last_error_);
+  }
+  return kOk;
+}
+
 Status TcpSocket::Close() {
   if (handle_ == kInvalid) return kOk;
   const SOCKET socket = static_cast<SOCKET>(handle_);
