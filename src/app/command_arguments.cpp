@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/terminal_text.h"
 #include "fs/whole_file.h"
 #include "sys/system_paths.h"
 
@@ -46,11 +47,11 @@ bool ResolvedPathAfter(const std::vector<std::wstring>& arguments, std::wstring_
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (arguments[i] != name) continue;
     if (i + 1 == arguments.size()) {
-      std::fprintf(stderr, "noxwatch: %ls needs a path\n", arguments[i].c_str());
+      std::fprintf(stderr, "noxwatch: %ls needs a path\n", TerminalText(arguments[i]).c_str());
       return false;
     }
     if (Failed(sys::ResolveCommandLinePath(arguments[i + 1], path))) {
-      std::fprintf(stderr, "noxwatch: cannot use the path %ls\n", arguments[i + 1].c_str());
+      std::fprintf(stderr, "noxwatch: cannot use the path %ls\n", TerminalText(arguments[i + 1]).c_str());
       return false;
     }
     return true;
@@ -60,7 +61,7 @@ bool ResolvedPathAfter(const std::vector<std::wstring>& arguments, std::wstring_
 
 void WriteCommandReport(const std::wstring& path, const std::string& json) {
   if (!path.empty() && Failed(WriteWholeFile(path, json))) {
-    std::fprintf(stderr, "noxwatch: the report could not be written to %ls\n", path.c_str());
+    std::fprintf(stderr, "noxwatch: the report could not be written to %ls\n", TerminalText(path).c_str());
   }
 }
 

@@ -5,6 +5,7 @@
 #include "app/command_arguments.h"
 #include "app/program.h"
 #include "app/restore_command.h"
+#include "app/terminal_text.h"
 #include "fs/immunisation.h"
 #include "fs/immunisation_removal.h"
 #include "log/json_text.h"
@@ -79,7 +80,7 @@ int RunStatusCommand(const std::vector<std::wstring>& arguments) {
     if (sys::VolumeIdentity identity; Succeeded(sys::GetVolumeIdentity(root, &identity))) {
       for (const BackupEntry& entry : backups) count += entry.has_record && entry.record.serial == identity.serial;
     }
-    std::printf("%-5ls %-9s %-9s %-15s %d\n", root.c_str(), DriveTypeText(type), immunised ? "yes" : "no",
+    std::printf("%-5ls %-9s %-9s %-15s %d\n", TerminalText(root).c_str(), DriveTypeText(type), immunised ? "yes" : "no",
                 write_protected ? "yes" : "no", count);
     json += first ? "{\"root\": " : ", {\"root\": ";
     first = false;
@@ -106,7 +107,7 @@ int RunUnimmuniseCommand(const std::vector<std::wstring>& arguments) {
   for (std::size_t i = 0; i < drives.size(); ++i) {
     const std::wstring root = RootOfDriveArgument(drives[i]);
     if (root.empty()) {
-      std::fprintf(stderr, "noxwatch: no drive %ls is present\n", drives[i].c_str());
+      std::fprintf(stderr, "noxwatch: no drive %ls is present\n", TerminalText(drives[i]).c_str());
       return kExitRestoreUsage;
     }
     const std::wstring path = JoinPath(root, kAutorunName);
@@ -131,7 +132,7 @@ int RunUnimmuniseCommand(const std::vector<std::wstring>& arguments) {
     if (removal != ImmunisationRemoval::kRemoved && removal != ImmunisationRemoval::kAbsent) {
       exit_code = kExitRestoreRefused;
     }
-    std::printf("%ls: %s\n", path.c_str(), text);
+    std::printf("%ls: %s\n", TerminalText(path).c_str(), text);
     if (i) json += ", ";
     json += "{\"path\": ";
     AppendJsonString(json, path);

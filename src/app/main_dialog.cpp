@@ -9,6 +9,7 @@
 #include "app/scan_report.h"
 #include "app/shortcuts_switch.h"
 #include "app/switches.h"
+#include "app/terminal_text.h"
 #include "app/unit_mask_roots.h"
 #include "app/usb_read_only_switch.h"
 #include "fs/volume_facts.h"
@@ -181,7 +182,7 @@ void CMainDlg::WriteReport(const ScanCounters& counters) {
   report.dry_run = g_state.dry_run;
   if (report.dry_run) report.actions = controller_.GetPlannedActions();
   if (Failed(WriteScanReport(report, report_path_))) {
-    std::fprintf(stderr, "noxwatch: cannot write the report %ls\n", report_path_.c_str());
+    std::fprintf(stderr, "noxwatch: cannot write the report %ls\n", TerminalText(report_path_).c_str());
   }
 }
 
@@ -189,7 +190,7 @@ void CMainDlg::PrintPlannedActions(const ScanCounters& counters) {
   const std::vector<PlannedAction> actions = controller_.GetPlannedActions();
   std::printf("Dry run: nothing was changed. A real run would take these %u actions:\n",
               static_cast<unsigned>(actions.size()));
-  for (const PlannedAction& action : actions) std::printf("  %ls\n", FormatPlannedAction(action).c_str());
+  for (const PlannedAction& action : actions) std::printf("  %ls\n", TerminalText(FormatPlannedAction(action)).c_str());
   std::printf("and count: scanned %d, found %d, immunised %d, repaired %d, deleted %d, deferred %d\n",
               counters[kCounterScanned], counters[kCounterFound], counters[kCounterImmunised],
               counters[kCounterRepaired], counters[kCounterDeleted], counters[kCounterDeferred]);

@@ -8,9 +8,11 @@
 #include "app/process_state.h"
 #include "app/restore_command.h"
 #include "app/switches.h"
+#include "app/terminal_text.h"
 #include "app/watch_station.h"
 #include "clean/read_ahead_pool.h"
 #include "driver/bootclean/boot_time_deletion.h"
+#include "fs/backup.h"
 #include "log/logger.h"
 #include "repair/rescue_tool.h"
 #include "sys/boot_time_cleaner.h"
@@ -96,7 +98,8 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
       break;
     case ReportSwitch::kGiven:
       if (Failed(sys::ResolveCommandLinePath(report_path, &report_path))) {
-        std::fprintf(stderr, "noxwatch: cannot use the report path %ls; no report will be written\n", report_path.c_str());
+        std::fprintf(stderr, "noxwatch: cannot use the report path %ls; no report will be written\n",
+                     TerminalText(report_path).c_str());
         report_path.clear();
       }
       break;
@@ -127,6 +130,8 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   if (!instance.Claim(g_state.silent_mode)) return 0;
   // Files left for the next start, where nothing ran at boot to delete them.
   if (!g_state.dry_run && sys::ProcessBootListAtProgramStart()) driver::RunBootTimeDeletion();
+  // Backups an earlier run was ended in the middle of: no other instance is making one now.
+  if (!g_state.dry_run) RecoverBackups();
   if (station) return station->Run();
 
   HeadlessHost headless;

@@ -5,6 +5,7 @@
 
 #include "app/command_arguments.h"
 #include "app/program.h"
+#include "app/terminal_text.h"
 #include "log/json_text.h"
 #include "log/logger.h"
 #include "removal/backup_restore.h"
@@ -30,12 +31,14 @@ void PrintTable(const std::vector<BackupEntry>& backups, const std::vector<Prese
   }
   std::printf("%-19s  %4s  %10s  %-7s  %-24s  %s\n", "removed", "kind", "size", "volume", "id", "original path");
   for (const BackupEntry& entry : backups) {
-    const std::wstring when = entry.has_record && !entry.record.removed.empty() ? entry.record.removed : L"?";
+    // A record is read from a folder anyone may write to, and names come from drives.
+    const std::wstring when =
+        entry.has_record && !entry.record.removed.empty() ? TerminalText(entry.record.removed) : L"?";
     const std::wstring kind = entry.has_record ? std::to_wstring(entry.record.kind) : L"?";
-    const std::wstring path = entry.has_record ? entry.record.path : L"(origin unknown)";
+    const std::wstring path = entry.has_record ? TerminalText(entry.record.path) : L"(origin unknown)";
     std::printf("%-19ls  %4ls  %10llu  %-7ls  %-24ls  %ls\n", when.c_str(), kind.c_str(),
-                static_cast<unsigned long long>(entry.size), VolumeText(entry, volumes).c_str(), entry.id.c_str(),
-                path.c_str());
+                static_cast<unsigned long long>(entry.size), TerminalText(VolumeText(entry, volumes)).c_str(),
+                TerminalText(entry.id).c_str(), path.c_str());
   }
 }
 
@@ -98,7 +101,7 @@ int RunRestoreCommand(const std::vector<std::wstring>& arguments) {
     return kExitRestoreUsage;
   }
   if (!to_folder.empty() && !sys::IsDirectoryPath(to_folder)) {
-    std::fprintf(stderr, "noxwatch: /to names no folder: %ls\n", to_folder.c_str());
+    std::fprintf(stderr, "noxwatch: /to names no folder: %ls\n", TerminalText(to_folder).c_str());
     return kExitRestoreUsage;
   }
   const std::vector<std::wstring> ids = ArgumentsOf(arguments, kRestoreSwitch);
@@ -143,12 +146,14 @@ int RunRestoreCommand(const std::vector<std::wstring>& arguments) {
       const Result& r = results[i];
       const bool restored = !r.unknown_id && r.outcome.result == RestoreResult::kRestored;
       if (!restored) ++refused;
+      const std::wstring id = TerminalText(r.id);
       if (r.unknown_id) {
-        std::printf("%ls: refused: no backup has this id\n", r.id.c_str());
+        std::printf("%ls: refused: no backup has this id\n", id.c_str());
       } else if (r.outcome.target.empty()) {
-        std::printf("%ls: %s\n", r.id.c_str(), RestoreResultText(r.outcome.result));
+        std::printf("%ls: %s\n", id.c_str(), RestoreResultText(r.outcome.result));
       } else {
-        std::printf("%ls -> %ls: %s\n", r.id.c_str(), r.outcome.target.c_str(), RestoreResultText(r.outcome.result));
+        std::printf("%ls -> %ls: %s\n", id.c_str(), TerminalText(r.outcome.target).c_str(),
+                    RestoreResultText(r.outcome.result));
       }
       if (i) json += ", ";
       json += "{\"id\": ";

@@ -3,9 +3,22 @@
 #include "detect/threat_kind.h"
 #include "fs/whole_file.h"
 #include "log/json_text.h"
+#include "sys/mapped_names.h"
 
 namespace nox::app {
 namespace {
+
+const char* RemovalStatusName(RemovalStatus status) {
+  switch (status) {
+    case RemovalStatus::kDeleted: return "deleted";
+    case RemovalStatus::kDeferred: return "deferred";
+    case RemovalStatus::kKept: return "kept";
+    case RemovalStatus::kWriteProtected: return "read-only";
+    case RemovalStatus::kTooLarge: return "too-large";
+    case RemovalStatus::kFailed: return "failed";
+  }
+  return "failed";
+}
 
 void AppendPlannedActions(std::string& out, const std::vector<PlannedAction>& actions) {
   out += ", \"dry_run\": true, \"actions\": [";
@@ -49,20 +62,20 @@ std::string FormatScanReport(const ScanReport& report) {
     const ReportRemoval& r = report.removals[i];
     if (i) out += ", ";
     out += "{\"path\": ";
-    AppendJsonString(out, r.path);
+    AppendJsonString(out, ReadablePath(r.path));
     out += ", \"kind\": " + std::to_string(r.kind) + ", \"kind_name\": \"" + ThreatKindName(r.kind) + "\", \"status\": ";
-    out += r.kept ? "\"kept\"" : r.deferred ? "\"deferred\"" : "\"deleted\"";
+    out += std::string("\"") + RemovalStatusName(r.status) + "\"";
     out += ", \"md5\": ";
     AppendJsonString(out, r.md5);
     out += ", \"crc32\": " + std::to_string(r.crc32) + ", \"backup\": ";
     if (r.backup.empty()) {
       out += "null";
     } else {
-      AppendJsonString(out, r.backup);
+      AppendJsonString(out, ReadablePath(r.backup));
     }
     if (!r.lure.empty()) {
       out += ", \"lure\": ";
-      AppendJsonString(out, r.lure);
+      AppendJsonString(out, ReadablePath(r.lure));
     }
     out += "}";
   }

@@ -16,8 +16,11 @@
 
 namespace nox::app {
 
-// Each as the removal recorded it: "deferred" (deleted at the next start) or "kept" (left in
-// place for want of a backup) rather than "deleted"; a backup of null when none was made.
+// Each as the removal recorded it: "deferred" (deleted at the next start), "kept" (left in
+// place for want of a backup), "read-only" (left on a medium that takes no change) or
+// "too-large" (found by name or form alone, far larger than any worm, left for the user to
+// judge) or "failed" (not reachable without a link on the way, or no file) rather than
+// "deleted"; a backup of null when none was made.
 using ReportRemoval = RemovalRecord;
 
 // The one volume a drive scan covered, for the reports of a watching program.

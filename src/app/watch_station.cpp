@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app/drive_scan_notice.h"
+#include "app/terminal_text.h"
 #include "app/unit_mask_roots.h"
 #include "scan/scan_engine.h"
 #include "scan/scan_ids.h"
@@ -71,7 +72,7 @@ int WatchStation::Run() {
   }
   reports_folder_ = JoinPath(data_folder, kReportsFolderName);
   if (!sys::IsDirectoryPath(reports_folder_) && Failed(sys::MakeDirectory(reports_folder_))) {
-    std::fprintf(stderr, "noxwatch: cannot make the reports folder %ls\n", reports_folder_.c_str());
+    std::fprintf(stderr, "noxwatch: cannot make the reports folder %ls\n", TerminalText(reports_folder_).c_str());
     return 1;
   }
   // Without the known-path list no scan may run; the user has been told.
@@ -89,7 +90,8 @@ int WatchStation::Run() {
     static_cast<void>(controller_.Shutdown());  // nothing ran; the worker ends at once
     return 1;
   }
-  std::fprintf(stderr, "noxwatch: watching for removable drives; reports go to %ls\n", reports_folder_.c_str());
+  std::fprintf(stderr, "noxwatch: watching for removable drives; reports go to %ls\n",
+               TerminalText(reports_folder_).c_str());
 
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -150,7 +152,7 @@ void WatchStation::StartNextScan() {
   volume_ = {root, name.label, name.serial, false};
   if (Failed(controller_.StartDriveScan(drive))) return;
   scanning_ = drive;
-  std::fprintf(stderr, "noxwatch: scanning %ls\n", root.c_str());
+  std::fprintf(stderr, "noxwatch: scanning %ls\n", TerminalText(root).c_str());
   progress_.Begin(kModeScanOneDrive, {drive});
 }
 
@@ -171,17 +173,18 @@ void WatchStation::FinishScan() {
   report.volume = volume_;
   const std::wstring path = NewReportPath(scanning_->root);
   if (Failed(WriteScanReport(report, path))) {
-    std::fprintf(stderr, "noxwatch: cannot write the report %ls\n", path.c_str());
+    std::fprintf(stderr, "noxwatch: cannot write the report %ls\n", TerminalText(path).c_str());
   } else {
     std::fprintf(stderr, "noxwatch: %ls %s: %d files checked, %d threats found, %d deleted; report %ls\n",
-                 scanning_->root.c_str(), volume_.interrupted ? "interrupted" : "scanned", counters[kCounterScanned],
-                 counters[kCounterFound], counters[kCounterDeleted], path.c_str());
+                 TerminalText(scanning_->root).c_str(), volume_.interrupted ? "interrupted" : "scanned",
+                 counters[kCounterScanned], counters[kCounterFound], counters[kCounterDeleted],
+                 TerminalText(path).c_str());
   }
   const DriveScanNotice notice = DescribeDriveScan(volume_, counters);
   // Without a session bus (a system service) there is no desktop to tell; the report and the
   // line above stand either way.
   if (Failed(sys::ShowDesktopNotice(notice.summary, notice.body))) {
-    std::fprintf(stderr, "noxwatch: the desktop notice for %ls was not shown\n", scanning_->root.c_str());
+    std::fprintf(stderr, "noxwatch: the desktop notice for %ls was not shown\n", TerminalText(scanning_->root).c_str());
   }
   scanning_.reset();
 }

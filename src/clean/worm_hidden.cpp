@@ -15,9 +15,10 @@ void ShowWormHidden(ScanContext& context, const std::wstring& path, std::string_
       (attributes & sys::kAttrHidden) == 0) {
     return;
   }
-  ++context.tally.repaired;
-  if (!context.plan.Intercept(PlannedActionType::kUnhide, path, std::nullopt, reason)) {
-    static_cast<void>(sys::SetAttributes(reachable, sys::kAttrNormal));
+  // Counted only once shown: a file with other names (a hard link) is refused the change.
+  if (context.plan.Intercept(PlannedActionType::kUnhide, path, std::nullopt, reason) ||
+      sys::SetAttributes(reachable, sys::kAttrNormal) == kOk) {
+    ++context.tally.repaired;
   }
 }
 

@@ -5,9 +5,13 @@
 
 #include "log/json_text.h"
 #include "sys/codepage.h"
+#include "sys/files.h"
 
 namespace nox {
 namespace {
+
+// A record is a few hundred bytes; anything much larger is not one of ours.
+constexpr std::size_t kRecordLimit = 64 * 1024;
 
 // A member's value: text, a whole number, or a literal (true, false, null) that no member
 // of a record takes.
@@ -222,6 +226,22 @@ bool ParseBackupRecord(std::string_view text, BackupRecord* record) {
   if (!reader.AtEnd() || read.path.empty() || !has_serial || !IsMd5Text(read.md5)) return false;
   *record = std::move(read);
   return true;
+}
+
+bool ReadBackupRecord(const std::wstring& path, BackupRecord* record) {
+  sys::File file = sys::File::Open(path, sys::FileAccess::kRead, sys::kShareRead, sys::FileDisposition::kOpenExisting);
+  if (!file.IsOpen()) return false;
+  std::string text(kRecordLimit + 1, '\0');
+  std::size_t total = 0;
+  while (total < text.size()) {
+    std::size_t got = 0;
+    if (Failed(file.Read(text.data() + total, text.size() - total, &got))) return false;
+    if (got == 0) break;
+    total += got;
+  }
+  if (total > kRecordLimit) return false;
+  text.resize(total);
+  return ParseBackupRecord(text, record);
 }
 
 }  // namespace nox

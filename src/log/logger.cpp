@@ -5,6 +5,7 @@
 #include "fs/volume_facts.h"
 #include "sys/codepage.h"
 #include "sys/last_error.h"
+#include "sys/mapped_names.h"
 #include "sys/path_rules.h"
 #include "sys/program_start.h"
 #include "sys/system_paths.h"
@@ -37,6 +38,9 @@ void ZLogger::Open(const std::wstring& path) {
 
   constexpr std::uint32_t kShare = sys::kShareRead | sys::kShareWrite;
   file_ = sys::File::Open(path, sys::FileAccess::kWrite, kShare, sys::FileDisposition::kOpenAlways);
+  // A log with another name (a hard link planted in its folder) would carry the records, or
+  // its truncation, into a file elsewhere; it is not used, as a log that is a link is not.
+  if (file_.HasOtherNames()) file_.Close();
   std::uint64_t size = 0;
   if (file_.IsOpen() && Succeeded(file_.Size(&size)) && size >= kLogTruncateSize) {
     file_.Close();
@@ -131,7 +135,8 @@ Status ZLogger::LogRemoval(const wchar_t* md5, std::uint32_t crc, const wchar_t*
                            std::uint32_t kind) {
   if (md5 == nullptr || *md5 == 0 || path == nullptr || *path == 0) return kFail;
   *this << L",,";
-  Control(kLogNoStamp) << path;
+  // A name Windows forbids shows as found on the drive, not in the form the program carries it.
+  Control(kLogNoStamp) << ReadablePath(path);
   Control(kLogNoStamp) << L",,";
   Control(kLogNoStamp) << status;
   Control(kLogNoStamp) << L",,";
@@ -161,7 +166,8 @@ void OpenProcessLog(const std::wstring& folder) {
   if (!folder.empty()) static_cast<void>(sys::SetCurrentFolder(folder));
   ProcessLog().Open(JoinFolder(folder, kLogFileName));
   // A folder the log cannot be written in (a read-only medium, a "Cleaner.log" that is a
-  // link) must not leave removals unlogged: the user's own data folder takes the log then.
+  // link or has another name) must not leave removals unlogged: the user's own data folder
+  // takes the log then.
   if (std::wstring data_folder; !ProcessLog().IsOpen() && Succeeded(sys::GetLocalDataFolder(&data_folder))) {
     ProcessLog().Open(JoinFolder(data_folder, kLogFileName));
   }

@@ -39,7 +39,8 @@ class ZLogger {
   ZLogger& operator=(const ZLogger&) = delete;
 
   // Opens the log at `path` for appending (shared for reading and writing by others), or
-  // empty when it has grown to kLogTruncateSize. Failure disables logging without a report.
+  // empty when it has grown to kLogTruncateSize. A file there with other names (hard links) is
+  // not used. Failure disables logging without a report.
   void Open(const std::wstring& path);
   // Writes what is pending and closes the file; every later insertion writes nothing.
   bool Close();

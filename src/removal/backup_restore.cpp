@@ -14,28 +14,10 @@
 namespace nox {
 namespace {
 
-// A record is a few hundred bytes; anything much larger is not one of ours.
-constexpr std::size_t kRecordLimit = 64 * 1024;
 constexpr std::uint32_t kRestoredAttributes = sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrSystem | sys::kAttrArchive;
 
 bool EndsWith(const std::wstring& text, std::wstring_view tail) {
   return text.size() >= tail.size() && EqualsNoCase(std::wstring_view(text).substr(text.size() - tail.size()), tail);
-}
-
-bool ReadRecord(const std::wstring& path, BackupRecord* record) {
-  sys::File file = sys::File::Open(path, sys::FileAccess::kRead, sys::kShareRead, sys::FileDisposition::kOpenExisting);
-  if (!file.IsOpen()) return false;
-  std::string text(kRecordLimit + 1, '\0');
-  std::size_t total = 0;
-  while (total < text.size()) {
-    std::size_t got = 0;
-    if (Failed(file.Read(text.data() + total, text.size() - total, &got))) return false;
-    if (got == 0) break;
-    total += got;
-  }
-  if (total > kRecordLimit) return false;
-  text.resize(total);
-  return ParseBackupRecord(text, record);
 }
 
 void ListFolder(const std::wstring& folder, std::vector<BackupEntry>* entries) {
@@ -45,29 +27,33 @@ void ListFolder(const std::wstring& folder, std::vector<BackupEntry>* entries) {
   while (listing.Next(&found)) {
     if ((found.attributes & (sys::kAttrDirectory | sys::kAttrReparsePoint)) != 0) continue;
     // Records, and the temporary files records are written through.
-    if (EndsWith(found.name, kBackupRecordSuffix) || EndsWith(found.name, std::wstring(kBackupRecordSuffix) + L".tmp")) {
-      continue;
-    }
+    if (EndsWith(found.name, kBackupRecordSuffix) || EndsWith(found.name, kBackupRecordTemporarySuffix)) continue;
     BackupEntry entry;
     entry.id = found.name;
     // Names from a drive may be ones plain paths take for devices ("aux.exe_1").
     entry.file = ExactVerbatimPath(folder + L"\\" + found.name);
     entry.size = found.size;
-    entry.has_record = ReadRecord(entry.file + kBackupRecordSuffix, &entry.record);
+    entry.has_record = ReadBackupRecord(entry.file + kBackupRecordSuffix, &entry.record);
+    // A backup being made, or cut short, is no backup yet.
+    if (!entry.has_record && sys::PathExists(entry.file + kBackupRecordTemporarySuffix)) continue;
     entries->push_back(std::move(entry));
   }
 }
 
 // The recorded path's components below its drive root; false for anything but "X:\a\b"
-// with plain components, so that a forged record cannot climb out of the volume.
+// with plain components, so that a forged record cannot climb out of the volume, and for a
+// path no drive holds: a name with a character no file name may hold or longer than any file
+// system takes, or a path longer than the system reaches.
 bool ComponentsOf(const std::wstring& path, std::vector<std::wstring>* components) {
   if (path.size() < 4 || DriveLetterOf(path) == 0 || path[1] != L':' || path[2] != L'\\') return false;
+  if (ExactVerbatimPath(path).size() > kMaxVerbatimPath) return false;
   components->clear();
   std::wstring_view rest = std::wstring_view(path).substr(3);
   for (;;) {
     const std::size_t end = rest.find(L'\\');
     const std::wstring_view part = rest.substr(0, end);
-    if (part.empty() || part == L"." || part == L".." || part.find_first_of(L"/:") != std::wstring_view::npos) {
+    if (part.empty() || part == L"." || part == L".." || part.size() > kMaxNameLength ||
+        part.find(L'/') != std::wstring_view::npos || HoldsForbiddenNameChar(part)) {
       return false;
     }
     components->emplace_back(part);
@@ -76,22 +62,34 @@ bool ComponentsOf(const std::wstring& path, std::vector<std::wstring>* component
   }
 }
 
+// Whether the system refused a path for its names or its length: the record names a path that
+// this system cannot hold (a path longer than its own limit, say).
+bool RefusedForItsName(std::uint32_t error) {
+  return error == win32_error::kFilenameExcedRange || error == win32_error::kInvalidName ||
+         error == win32_error::kBadPathname;
+}
+
 // Makes the missing folders between `root` and the file that `components` name, from the top
-// down, noting each one made in `made`. False when a folder on the way is a link or no folder.
-bool MakeFolders(const std::wstring& root, const std::vector<std::wstring>& components, std::vector<std::wstring>* made) {
+// down, noting each one made in `made`. kRestored when they are all there; kBadPath when the
+// system refuses a folder's path for its names or length; kThroughLink when a folder on the way
+// is a link or no folder, or cannot be made.
+RestoreResult MakeFolders(const std::wstring& root, const std::vector<std::wstring>& components,
+                          std::vector<std::wstring>* made) {
   std::wstring folder = root;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     folder = JoinPath(folder, components[i]);
     const std::wstring exact = ExactVerbatimPath(folder);
     const std::uint32_t attributes = sys::GetAttributes(exact);
     if (attributes == sys::kInvalidAttributes) {
-      if (Failed(sys::MakeDirectory(exact))) return false;
+      if (Failed(sys::MakeDirectory(exact))) {
+        return RefusedForItsName(sys::LastError()) ? RestoreResult::kBadPath : RestoreResult::kThroughLink;
+      }
       made->push_back(exact);
     } else if ((attributes & sys::kAttrDirectory) == 0 || (attributes & sys::kAttrReparsePoint) != 0) {
-      return false;
+      return RestoreResult::kThroughLink;
     }
   }
-  return true;
+  return RestoreResult::kRestored;
 }
 
 void RemoveFolders(const std::vector<std::wstring>& made) {
@@ -174,9 +172,9 @@ RestoreOutcome RestoreBackup(const BackupEntry& entry, const std::vector<Present
     return outcome;
   }
   std::vector<std::wstring> made;
-  if (!MakeFolders(root, components, &made)) {
+  if (const RestoreResult folders = MakeFolders(root, components, &made); folders != RestoreResult::kRestored) {
     RemoveFolders(made);
-    outcome.result = RestoreResult::kThroughLink;
+    outcome.result = folders;
     return outcome;
   }
   if (Failed(sys::CopyFileTo(entry.file, exact_target, true))) {
@@ -184,6 +182,7 @@ RestoreOutcome RestoreBackup(const BackupEntry& entry, const std::vector<Present
     RemoveFolders(made);
     outcome.result = error == win32_error::kFileExists || error == win32_error::kAlreadyExists ? RestoreResult::kExists
                      : error == win32_error::kAccessDenied                                     ? RestoreResult::kThroughLink
+                     : RefusedForItsName(error)                                                ? RestoreResult::kBadPath
                                                                                                 : RestoreResult::kFailed;
     return outcome;
   }

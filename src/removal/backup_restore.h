@@ -40,7 +40,7 @@ enum class RestoreResult {
   kRestored,
   kNoRecord,       // of unknown origin: there is nowhere known to put it, and nothing to check it by
   kVolumeAbsent,   // the original's volume is not present
-  kBadPath,        // the recorded path is no plain path on a drive
+  kBadPath,        // the recorded path is no plain path on a drive, or one too long for the system
   kExists,         // an entry of that name is there already; it is left alone
   kChanged,        // the backup's bytes are not those its record names
   kThroughLink,    // a folder on the way is a link, junction or no folder at all

@@ -2,6 +2,7 @@
 // pending-deletion list and the boot-time deletion list that the boot driver reads.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "detect/threat_kind.h"
@@ -16,13 +17,21 @@ enum class BackupRule {
   kRequired,  // without a backup the file stays: its detection could be wrong
 };
 
+// Larger than any worm's file by far. A file that only its name or form gave away (kRequired)
+// and that is larger is a user's own more likely than a worm, and its backup could fill the
+// disk: it is reported and stays.
+inline constexpr std::uint64_t kLargestFormFoundFile = 64ull * 1024 * 1024;
+
 struct RemovalOutcome {
   enum Result {
-    kGone,      // deleted now, or already gone (or the path is a folder)
+    kGone,      // deleted now: the name is gone from the folder that held the file
+    kAbsent,    // no file at the path when it came to be removed: nothing was done
     kDeferred,  // left for deletion at the next start
     kKept,      // left in place: no backup could be made under kRequired, or the file could be
                 // neither deleted nor put on a list for the next start
     kRefused,   // left in place: the path leads through a link, or names no regular file
+    kWriteProtected,  // left in place: its medium is write-protected, which no restart changes
+    kTooLarge,  // left in place: found by name or form (kRequired), and over kLargestFormFoundFile
   };
   Result result = kGone;
   std::wstring backup;  // the backup's drive path; empty when none was made
@@ -30,16 +39,18 @@ struct RemovalOutcome {
 
 // Removes the file at `path`, acting on the very file it opened (never on the path resolved
 // again): its attributes made normal, its backup under `rule` (its record naming `kind`), then
-// its deletion now or, when it stays locked, at the next start.
+// its deletion now or, when it stays locked, at the next start. A file on a write-protected
+// medium keeps no backup and is listed for no start; a file too large for its rule is not
+// touched at all.
 RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, ThreatKind kind = 0);
 
 // What RemoveNowOrAtReboot would do with `path`, changing nothing: the same open, and a file
 // that opens taken as deleted now (a backup or a deletion that fails is not foreseen).
-// *present tells an opened file from a path that was already gone.
-RemovalOutcome::Result PredictRemoval(const std::wstring& path, bool* present);
+RemovalOutcome::Result PredictRemoval(const std::wstring& path, BackupRule rule);
 
-// kOk when `path` is in the boot-time deletion list afterwards (added now or already there);
-// kFail when the boot service cannot be installed, the list is full or cannot be written.
+// kOk when `path` is in the boot-time deletion list afterwards (added now or already there,
+// in any case); kFail when the boot service cannot be installed, the list is full or cannot be
+// written.
 Status AddToBootDeleteList(const std::wstring& path);
 
 }  // namespace nox

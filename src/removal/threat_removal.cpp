@@ -55,7 +55,8 @@ Status ThreatRemoval::Remove(const Threat& threat) {
     if (plan_.ChangedBefore(path)) return kFail;
     if (threat.kind != kKindKeepProcesses && IsPeImage(path)) EndThreatProcess(plan_, path, threat.kind);
     if (threat.kind == kKindSilent) {
-      static_cast<void>(plan_.dry_run() ? PlanRemoval(path, threat.kind) : RemoveNowOrAtReboot(path, BackupRule::kNone));
+      static_cast<void>(plan_.dry_run() ? PlanRemoval(path, threat.kind, BackupRule::kNone)
+                                        : RemoveNowOrAtReboot(path, BackupRule::kNone));
       return kFail;
     }
   } else {
@@ -69,12 +70,32 @@ Status ThreatRemoval::Remove(const Threat& threat) {
   // A CRC-32 that could not be computed stays 0 and is remembered like any other.
   if (named && threat.kind == kKindAutorun) learned_.AddCrc(prints.crc32);
 
-  const RemovalOutcome outcome = plan_.dry_run()
-                                     ? PlanRemoval(path, threat.kind)
-                                     : RemoveNowOrAtReboot(path, BackupRuleFor(threat.kind, threat.occasion), threat.kind);
+  const BackupRule rule = BackupRuleFor(threat.kind, threat.occasion);
+  const RemovalOutcome outcome =
+      plan_.dry_run() ? PlanRemoval(path, threat.kind, rule) : RemoveNowOrAtReboot(path, rule, threat.kind);
+  // Nothing was there to remove by the time it came to it (the same file reached by another
+  // name, or taken by someone else): no removal is claimed, and the path is free as asked.
+  if (outcome.result == RemovalOutcome::kAbsent) return kOk;
+  const auto report = [&](RemovalStatus status, const std::wstring& backup) {
+    if (!plan_.dry_run()) report_.Add({path, threat.kind, status, prints.md5, prints.crc32, backup, LureOf(threat)});
+  };
+  if (outcome.result == RemovalOutcome::kWriteProtected) {
+    // Found, and out of any change's reach: listed as such, and logged as no removal.
+    if (named) {
+      ++tally_.scanned;
+      ++tally_.found;
+    }
+    report(RemovalStatus::kWriteProtected, {});
+    return kFail;
+  }
+  if (outcome.result == RemovalOutcome::kTooLarge) {
+    // Found, and left for the user to judge: reported, neither backed up nor logged.
+    report(RemovalStatus::kTooLarge, {});
+    return kFail;
+  }
   if (outcome.result == RemovalOutcome::kKept || outcome.result == RemovalOutcome::kRefused) {
     // A path through a link, or to no regular file, is left alone; a named one is not listed.
-    if (!named && !plan_.dry_run()) report_.Add({path, threat.kind, false, prints.md5, prints.crc32, true, {}, LureOf(threat)});
+    if (!named) report(outcome.result == RemovalOutcome::kKept ? RemovalStatus::kKept : RemovalStatus::kFailed, {});
     return kFail;
   }
   const bool deleted = outcome.result == RemovalOutcome::kGone;
@@ -92,17 +113,16 @@ Status ThreatRemoval::Remove(const Threat& threat) {
     static_cast<void>(ProcessLog().LogRemoval(prints.md5.c_str(), prints.crc32, path.c_str(),
                                               deleted ? kRemovalDeleted : kRemovalDeferred, threat.kind));
   }
-  report_.Add({path, threat.kind, !deleted, prints.md5, prints.crc32, false, outcome.backup, LureOf(threat)});
+  report(deleted ? RemovalStatus::kDeleted : RemovalStatus::kDeferred, outcome.backup);
   return deleted ? kOk : kFail;
 }
 
-RemovalOutcome ThreatRemoval::PlanRemoval(const std::wstring& path, ThreatKind kind) {
+RemovalOutcome ThreatRemoval::PlanRemoval(const std::wstring& path, ThreatKind kind, BackupRule rule) {
   RemovalOutcome outcome;
-  bool present = false;
-  outcome.result = PredictRemoval(path, &present);
+  outcome.result = PredictRemoval(path, rule);
   if (outcome.result == RemovalOutcome::kDeferred) {
     plan_.Intercept(PlannedActionType::kSchedule, path, kind, RemovalReason(kind));
-  } else if (outcome.result == RemovalOutcome::kGone && present) {
+  } else if (outcome.result == RemovalOutcome::kGone) {
     plan_.Intercept(PlannedActionType::kDelete, path, kind, RemovalReason(kind));
   }
   return outcome;

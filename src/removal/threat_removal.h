@@ -61,7 +61,7 @@ class ThreatRemoval {
 
  private:
   // A dry run's removal: what RemoveNowOrAtReboot would do, recorded in the plan.
-  RemovalOutcome PlanRemoval(const std::wstring& path, ThreatKind kind);
+  RemovalOutcome PlanRemoval(const std::wstring& path, ThreatKind kind, BackupRule rule);
 
   ScanTally& tally_;
   RemovalReport& report_;

@@ -1,5 +1,6 @@
 #include "scan/scan_engine.h"
 
+#include "fs/backup.h"
 #include "repair/known_path_removal.h"
 #include "scan/scan_ids.h"
 #include "scan/scan_prompts.h"
@@ -87,6 +88,8 @@ void ScanEngine::RunWorker() {
     tally_.Clear();
     report_.Clear();
     plan_.Clear();
+    // Backups of earlier scans past their age and budget go before this scan makes its own.
+    if (!plan_.dry_run()) PruneBackups();
     // The request's outcome reaches the window through the counters and the report.
     static_cast<void>(RunRequest(mode_));
     // This order lets StartRequest refuse until the event is reset, so that no request is

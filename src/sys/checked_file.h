@@ -13,6 +13,8 @@
 
 namespace nox::sys {
 
+class HeldFolder;
+
 class CheckedFile {
  public:
   CheckedFile() = default;
@@ -32,20 +34,25 @@ class CheckedFile {
   bool IsOpen() const { return file_ != kInvalid; }
   // The DOS attributes of the held file; kInvalidAttributes when not open.
   std::uint32_t Attributes() const;
-  // Sets the read-only, hidden, system and archive bits, as SetAttributes does.
+  // Sets the read-only, hidden, system and archive bits, as SetAttributes does. Refused
+  // (kAccessDenied) for a file with other names (hard links): the bits belong to every name,
+  // and another name may lie outside the drive.
   Status SetAttributes(std::uint32_t attributes);
   Status Size(std::uint64_t* size) const;
   // The last write time as Windows counts it: 100-nanosecond units since 1601-01-01 UTC.
   Status ModifiedTime(std::uint64_t* filetime) const;
   // Reads up to `size` bytes at `offset`; *read is 0 at the end of the file.
   Status ReadAt(std::uint64_t offset, void* buffer, std::size_t size, std::size_t* read);
-  // Copies the content to a new file at `target` (never over an existing entry: kFileExists),
-  // with the modification time and attributes, as a copy of the file would have them. A
-  // partial copy is removed.
-  Status CopyTo(const std::wstring& target);
+  // Copies the content to a new file `name` in `folder` (never over an existing entry, nor
+  // through a link of that name: kFileExists), with the modification time and attributes, as
+  // a copy of the file would have them. A partial copy is removed.
+  Status CopyTo(const HeldFolder& folder, const std::wstring& name);
   // Removes the file. Linux unlinks its name from the folder it was opened in, unless that
   // name has meanwhile been given to another object (kAccessDenied then, and nothing is
   // removed); Windows marks the file itself through its handle, and it goes when closed.
+  // A read-only file is refused, as Windows refuses it, unless it has other names: then this
+  // name goes and the file stays as it is under the others (on Windows from version 10 1809,
+  // whose deletion can pass over the bit; earlier versions refuse it).
   Status Delete();
   void Close();
 

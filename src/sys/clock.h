@@ -1,4 +1,4 @@
-// Time: the millisecond tick count and the local calendar time.
+// Time: the millisecond tick count, the local calendar time and the present as a file time.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,9 @@ struct LocalTime {
 };
 // False when the local time cannot be had.
 bool ReadLocalTime(LocalTime* now);
+
+// The present time as Windows counts file times: 100-nanosecond units since 1601-01-01 UTC.
+std::uint64_t SystemFileTime();
 
 void SleepMilliseconds(std::uint32_t ms);
 

@@ -61,10 +61,15 @@ class File {
   Status Seek(std::uint64_t offset);
   Status SeekToEnd();
   Status Size(std::uint64_t* size) const;
+  // True when the open file has names besides the one it was opened by (hard links), which
+  // may lie outside the folder or drive it was opened in; false when it cannot be told.
+  bool HasOtherNames() const;
   Status Flush();
   void Close();
 
  private:
+  friend class HeldFolder;  // makes its files relative to the folder it holds
+
   static constexpr std::intptr_t kInvalid = -1;
   std::intptr_t handle_ = kInvalid;  // HANDLE on Windows, descriptor on posix
 };
@@ -76,12 +81,16 @@ Status ReadFull(File& file, std::span<std::uint8_t> buffer, std::size_t* filled)
 
 // kInvalidAttributes when the path does not exist or cannot be read.
 std::uint32_t GetAttributes(const std::wstring& path);
-// Sets the read-only, hidden, system and archive bits; the directory bit is ignored.
+// Sets the read-only, hidden, system and archive bits; the directory bit is ignored. Refused
+// (kAccessDenied) for a file with other names (hard links): the bits belong to every name, and
+// another name may lie outside the drive.
 Status SetAttributes(const std::wstring& path, std::uint32_t attributes);
 
 bool PathExists(const std::wstring& path);
 bool IsDirectoryPath(const std::wstring& path);
 
+// Refused for a read-only file, as Windows refuses it, unless the file has other names (hard
+// links): then this name goes and the file keeps its attributes (see CheckedFile::Delete).
 Status RemoveFile(const std::wstring& path);
 Status CopyFileTo(const std::wstring& from, const std::wstring& to, bool fail_if_exists);
 Status MoveFileTo(const std::wstring& from, const std::wstring& to, bool replace_existing);

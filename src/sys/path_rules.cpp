@@ -133,7 +133,7 @@ bool ParseDrivePath(std::wstring_view path, DrivePath* out) {
     }
     if (!verbatim) part = TrimTrailingDotsAndSpaces(part);
     if (part.empty()) continue;
-    if (std::any_of(part.begin(), part.end(), IsForbiddenNameChar)) return false;
+    if (HoldsForbiddenNameChar(part)) return false;
     result.components.emplace_back(part);
   }
   *out = std::move(result);
@@ -148,6 +148,8 @@ std::wstring FormatDrivePath(const DrivePath& path) {
   }
   return out;
 }
+
+bool HoldsForbiddenNameChar(std::wstring_view name) { return std::any_of(name.begin(), name.end(), IsForbiddenNameChar); }
 
 bool IsReservedDeviceName(std::wstring_view component) {
   std::wstring_view base = component.substr(0, std::min(component.find(L'.'), component.size()));

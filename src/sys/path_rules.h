@@ -11,6 +11,10 @@
 namespace nox {
 
 inline constexpr std::size_t kMaxPath = 260;  // MAX_PATH, terminator included
+// The longest name a drive's file systems hold, and the longest path Windows reaches at all
+// (through the \\?\ form, prefix included).
+inline constexpr std::size_t kMaxNameLength = 255;
+inline constexpr std::size_t kMaxVerbatimPath = 32767;
 
 // Upper-cases one character the way Windows compares names without regard to case
 // (ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic, full-width Latin).
@@ -40,6 +44,10 @@ struct DrivePath {
 bool ParseDrivePath(std::wstring_view path, DrivePath* out);
 // The canonical spelling: "E:\" for the root, else "E:\a\b".
 std::wstring FormatDrivePath(const DrivePath& path);
+
+// Whether `name` holds a character that no Windows file name may hold: a control character
+// or one of < > : " | ? *.
+bool HoldsForbiddenNameChar(std::wstring_view name);
 
 // CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, also with an extension ("con.txt"), in any case.
 bool IsReservedDeviceName(std::wstring_view component);

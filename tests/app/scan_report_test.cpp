@@ -13,9 +13,9 @@ TEST(ScanReport, FormatsCountersDrivesAndEscapedRemovals) {
   report.mode = 0;
   report.counters = {120, 5, 0, 3, 1, 2, 4, 1, 0};
   report.drives = {{L"E:\\", 2}};
-  report.removals = {{L"E:\\a\"b\\autorun.inf", 4, false, L"900150983cd24fb0d6963f7d28e17f72", 4660, false, L"", L""},
-                     {L"E:\\\x4E2D.exe", 1, true, L"", 0, false, L"", L""},
-                     {L"E:\\x.vbs", 12, false, L"", 0, false, L"E:\\b\\p.bak", L"E:\\Photos.lnk"}};
+  report.removals = {{L"E:\\a\"b\\autorun.inf", 4, RemovalStatus::kDeleted, L"900150983cd24fb0d6963f7d28e17f72", 4660, L"", L""},
+                     {L"E:\\\x4E2D.exe", 1, RemovalStatus::kDeferred, L"", 0, L"", L""},
+                     {L"E:\\x.vbs", 12, RemovalStatus::kDeleted, L"", 0, L"E:\\b\\p.bak", L"E:\\Photos.lnk"}};
   EXPECT_EQ(FormatScanReport(report),
             "{\"mode\": 0, \"counters\": {\"scanned\": 120, \"found\": 5, \"immunised\": 3, \"repaired\": 1, "
             "\"heuristic\": 2, \"deleted\": 4, \"deferred\": 1}, \"drives\": [{\"root\": \"E:\\\\\", \"type\": 2}], "
@@ -25,6 +25,21 @@ TEST(ScanReport, FormatsCountersDrivesAndEscapedRemovals) {
             "\"md5\": \"\", \"crc32\": 0, \"backup\": null}, {\"path\": \"E:\\\\x.vbs\", \"kind\": 12, "
             "\"kind_name\": \"shortcut-payload\", \"status\": \"deleted\", \"md5\": \"\", \"crc32\": 0, "
             "\"backup\": \"E:\\\\b\\\\p.bak\", \"lure\": \"E:\\\\Photos.lnk\"}]}\n");
+}
+
+TEST(ScanReport, NamesWhatBecameOfEachRemoval) {
+  const struct {
+    const char* text;
+    RemovalStatus status;
+  } cases[] = {{"deleted", RemovalStatus::kDeleted},       {"deferred", RemovalStatus::kDeferred},
+               {"kept", RemovalStatus::kKept},             {"read-only", RemovalStatus::kWriteProtected},
+               {"too-large", RemovalStatus::kTooLarge},    {"failed", RemovalStatus::kFailed}};
+  for (const auto& c : cases) {
+    ScanReport report;
+    report.removals = {{L"E:\\x.exe", 1, c.status, L"", 0, L"", L""}};
+    const std::string text = FormatScanReport(report);
+    EXPECT_NE(text.find(std::string("\"status\": \"") + c.text + "\""), std::string::npos) << text;
+  }
 }
 
 TEST(ScanReport, NamesTheVolumeOfADriveScan) {

@@ -195,7 +195,7 @@ class FileCheckTest : public testing::Test {
     ASSERT_EQ(removals.size(), 1u);
     EXPECT_EQ(removals[0].path, path);
     EXPECT_EQ(removals[0].kind, kind);
-    EXPECT_FALSE(removals[0].deferred);
+    EXPECT_EQ(removals[0].status, RemovalStatus::kDeleted);
     EXPECT_EQ(removals[0].md5, Md5Of(content));
     EXPECT_EQ(removals[0].crc32, CrcOf(content));
   }
@@ -375,7 +375,7 @@ TEST_F(FileCheckTest, LockedThreatIsDeferredAndLoggedAsSuch) {
   EXPECT_EQ(Counted(), (std::vector<std::int32_t>{1, 1, 0, 0, 1}));
   EXPECT_NE(Log().find(LogRecord(path, kRemovalDeferred, kKindCrc, content)), std::string::npos) << Log();
   ASSERT_EQ(scan_.Removals().size(), 1u);
-  EXPECT_TRUE(scan_.Removals()[0].deferred);
+  EXPECT_EQ(scan_.Removals()[0].status, RemovalStatus::kDeferred);
 }
 
 // A running copy of the sleeper program built beside the tests, made a known threat. Only the

@@ -282,13 +282,15 @@ def fold(path):
 class ProgramRun:
     """One run of the program copied into a folder of its own, so that its log and backups
     land there; that folder is also mapped as the fixed drive P:. `drives` maps a letter to
-    (type, host folder) with the types of NOXWATCH_DRIVES. Natively, the report may go to
+    (type, host folder) with the types of NOXWATCH_DRIVES; `settings` are REG_DWORD values
+    (key under HKEY_LOCAL_MACHINE, name, number) set before the run. Natively, the report may go to
     another host folder (`report`), and `wrapper` is a command that the program's command line
     is appended to. A run that outlasts `timeout` seconds is killed and marked `timed_out`."""
 
     WINE_TYPES = {"removable": "floppy", "fixed": "hd"}
 
-    def __init__(self, work, drives, answers="no", write_protect=None, report=None, wrapper=(), timeout=None):
+    def __init__(self, work, drives, answers="no", write_protect=None, report=None, wrapper=(), timeout=None,
+                 settings=()):
         self.work = work
         self.folder = os.path.join(work, "program")
         os.makedirs(self.folder)
@@ -298,6 +300,7 @@ class ProgramRun:
         self.drives["P"] = ("fixed", self.folder)
         self.answers = answers
         self.write_protect = write_protect
+        self.settings = list(settings)
         self.report_path = report or os.path.join(self.folder, "r.json")
         self.wrapper = list(wrapper)
         self.timeout = timeout or (300 if MODE == "native" else 600)
@@ -341,8 +344,8 @@ class ProgramRun:
         env["NOXWATCH_DRIVES"] = ";".join(f"{letter}={kind}:{folder}"
                                           for letter, (kind, folder) in sorted(self.drives.items()))
         env["NOXWATCH_ANSWERS"] = self.answers
-        if self.write_protect is not None:
-            seed_registry_store(registry, self.write_protect)
+        if self.seed():
+            seed_registry_store(registry, self.write_protect, self.settings)
         self.result = subprocess.run([*self.wrapper, self.program, *switches, "/report", self.report_path],
                                      env=env, cwd=self.work, stdin=subprocess.DEVNULL,
                                      capture_output=True, text=True, errors="replace", timeout=self.timeout)
@@ -361,10 +364,11 @@ class ProgramRun:
         env["NOXWATCH_ANSWERS"] = self.answers
         env["LANG"] = env["LC_ALL"] = WINE_LOCALE
         after = os.path.join(self.work, "registry-after.txt")
-        if self.write_protect is not None:
+        if self.seed():
             env["NOX_WINE_BEFORE"] = "; ".join(
                 f'"$WINELOADER" reg add \'HKLM\\{key}\' /v {name} /t REG_DWORD /d {value} /f >/dev/null'
-                for key, name, value in registry_seed(self.write_protect))
+                for key, name, value in self.seed())
+        if self.write_protect is not None:
             env["NOX_WINE_AFTER"] = (f'"$WINELOADER" reg query \'HKLM\\{WRITE_PROTECT_KEY}\' /v WriteProtect '
                                      f'>"{after}" 2>&1 || true')
         report = "P:\\" + os.path.relpath(self.report_path, self.folder).replace("/", "\\")
@@ -375,6 +379,10 @@ class ProgramRun:
             with open(after, encoding="utf-8", errors="replace") as source:
                 found = re.search(r"WriteProtect\s+REG_DWORD\s+0x([0-9a-fA-F]+)", source.read())
             self.registry_after = int(found.group(1), 16) if found else None
+
+    def seed(self):
+        """The registry values set before each run."""
+        return (registry_seed(self.write_protect) if self.write_protect is not None else []) + self.settings
 
     @property
     def returncode(self):
@@ -452,9 +460,10 @@ def _fold_name(name):
     return "".join(c.upper() if "a" <= c <= "z" else c for c in name)
 
 
-def seed_registry_store(path, write_protect):
-    """Writes the values into a new registry store in the documented schema of the Linux
-    registry (keys and typed values with case-folded names, REG_DWORD as 4 bytes)."""
+def seed_registry_store(path, write_protect=None, settings=()):
+    """Writes the write-protection values (when `write_protect` is given) and the REG_DWORD
+    `settings` (key, name, number) into a new registry store in the documented schema of the
+    Linux registry (keys and typed values with case-folded names, REG_DWORD as 4 bytes)."""
     db = sqlite3.connect(path)
     db.executescript(
         f"PRAGMA application_id = {0x4E585247}; PRAGMA user_version = 1;"
@@ -466,7 +475,8 @@ def seed_registry_store(path, write_protect):
         "INSERT INTO keys(id, parent, name, folded) VALUES (1, NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE'),"
         " (2, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'), (3, NULL, 'HKEY_CLASSES_ROOT', 'HKEY_CLASSES_ROOT'),"
         " (4, NULL, 'HKEY_USERS', 'HKEY_USERS');")
-    for key, name, value in registry_seed(write_protect):
+    values = (registry_seed(write_protect) if write_protect is not None else []) + list(settings)
+    for key, name, value in values:
         parent = 1
         for part in key.split("\\"):
             row = db.execute("SELECT id FROM keys WHERE parent = ? AND folded = ?", (parent, _fold_name(part))).fetchone()

@@ -13,20 +13,24 @@ under Wine with the reason.
 Usage: hostile_e2e.py PROGRAM native|wine [--xml REPORT.xml] [unittest arguments...]
 """
 import ctypes
+import hashlib
+import json
 import os
+import re
 import shlex
 import shutil
 import stat
 import subprocess
 import sys
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive_fixtures  # noqa: E402
 from drive_fixtures import (  # noqa: E402
-    DELETED, DOSATTRIB, HIDDEN, IMMUNISATION_MARKER, KIND_COMPANION, KIND_CRC, KIND_FOLDER_ICON, KIND_INDUC,
-    SYSTEM, Drive, ProgramRun, ScanGroup, dos_attributes, fold, folder_icon_executable, host_names,
+    DELETED, DOSATTRIB, HIDDEN, IMMUNISATION_MARKER, KIND_AUTORUN, KIND_COMPANION, KIND_CRC, KIND_FOLDER_ICON,
+    KIND_INDUC, SYSTEM, Drive, ProgramRun, ScanGroup, dos_attributes, fold, folder_icon_executable, host_names,
     induc_executable, is_hidden, md5_crc, pe_image, plain_executable, registry_store_value, status_text,
     test_file_bytes)
 
@@ -198,6 +202,7 @@ class FolderSwappedForALink(HostileGroup):
         drive_root = os.path.join(work, "drive")
         run = ProgramRun(work, {}, timeout=cls.ROUND_TIMEOUT)
         cls.rounds = []
+        logged_before = 0
         for number in range(cls.ROUNDS):
             shutil.rmtree(drive_root, ignore_errors=True)
             drive = Drive(drive_root)
@@ -214,8 +219,13 @@ class FolderSwappedForALink(HostileGroup):
             after = snapshot(outside.root)
             changed = sorted(path for path in set(cls.before) | set(after) if cls.before.get(path) != after.get(path))
             report = run.report() if os.path.exists(run.report_path) else None
+            left = {fold(relative) for relative, (kind, _, _) in snapshot(drive.path("swap")).items()
+                    if kind == stat.S_IFREG}
+            log = run.log_records()
             cls.rounds.append({"round": number, "letter": letter, "swaps": swapper.swaps, "changed": changed,
-                               "timed_out": run.timed_out, "returncode": run.returncode, "report": report})
+                               "timed_out": run.timed_out, "returncode": run.returncode, "report": report,
+                               "left": left, "logged": log[logged_before:]})
+            logged_before = len(log)
             if changed:
                 break  # the outside is damaged: later rounds would show nothing more
         return run
@@ -250,6 +260,28 @@ class FolderSwappedForALink(HostileGroup):
         with self.subTest("deletions at restart"):
             scheduled = deletions_at_restart(self.run_.registry)
             self.assertEqual([p for p in scheduled if not fold(p).startswith(drives)], [], scheduled)
+
+    @staticmethod
+    def in_swapped_folder(path):
+        """The path of a removal inside the swapped folder, whichever of its two names it went
+        by (the one that was the folder at the time), or None."""
+        parts = fold(path).split("\\")
+        return "\\".join(parts[2:]) if len(parts) > 2 and parts[1] in ("swap", "swap-link") else None
+
+    def test_a_deletion_is_claimed_once_and_only_for_a_file_now_gone(self):
+        for r in self.rounds:
+            if r["report"] is None:
+                continue
+            with self.subTest(round=r["round"]):
+                reported = [self.in_swapped_folder(removal["path"]) for removal in r["report"]["removals"]
+                            if removal["status"] == "deleted"]
+                logged = [self.in_swapped_folder(record["path"]) for record in r["logged"]
+                          if record["status"] == DELETED]
+                for claims, where in ((reported, "report"), (logged, "log")):
+                    self.assertEqual(sorted(p for p in claims if p in r["left"]), [],
+                                     f"claimed deleted in the {where}, still on the drive")
+                    self.assertEqual(sorted({p for p in claims if claims.count(p) > 1}), [],
+                                     f"claimed deleted twice in the {where}")
 
 
 # 2. Named pipes where files are opened.
@@ -569,6 +601,427 @@ class ImmunisedRoot(HostileGroup):
         counters = self.run_.report()["counters"]
         self.assertGreaterEqual(counters["immunised"], 1)
         self.assertEqual(counters["repaired"], 0, "nothing on the drive needed a repair")
+
+
+
+# 8. A stick that takes no change at all.
+
+def disk_use(*folders):
+    """Bytes the files below `folders` take on the disk."""
+    return sum(os.lstat(os.path.join(folder, name)).st_blocks * 512
+               for top in folders if os.path.isdir(top) for folder, _, names in os.walk(top) for name in names)
+
+
+def tree_state(root):
+    """Every entry below `root`: its path, type, size, modification time and DOS attributes."""
+    state = []
+    for folder, folders, files in os.walk(root):
+        for name in sorted(folders + files):
+            path = os.path.join(folder, name)
+            info = os.lstat(path)
+            state.append((os.path.relpath(path, root), stat.S_IFMT(info.st_mode), info.st_size, info.st_mtime_ns,
+                          dos_attributes(path)))
+    return sorted(state)
+
+
+class ReadOnlyStick(HostileGroup):
+    """Three quick scans (/s /f), one after the other, of a removable drive mounted read-only
+    that holds copies of the test file, an autorun.inf starting one of them and a large sparse
+    fake-folder program: every threat is reported "read-only" and none as deleted or deferred,
+    nothing is logged as removed, and no scan makes a backup, lists a file for the next start
+    or takes more of the disk than the first."""
+
+    WINE_SKIP = "Wine has no read-only mount of a drive folder to offer"
+    SCANS = 3
+    COPIES = 20
+    # Within the 64 MiB up to which a program found by its form is removed at all (a larger
+    # one is only reported "too-large", see HugeProgramsAndOldBackups).
+    SPARSE_SIZE = 48 * 1024 * 1024
+    THREATS = {**{f"worms/worm{i:02d}.exe": KIND_CRC for i in range(COPIES)},
+               "autorun.inf": KIND_AUTORUN, "Docs.exe": KIND_COMPANION}
+
+    @classmethod
+    def build(cls, work):
+        e = Drive(os.path.join(work, "e"))
+        for i in range(cls.COPIES):
+            e.file(f"worms/worm{i:02d}.exe", test_file_bytes())
+        e.file("autorun.inf", b"[autorun]\r\nopen=worms\\worm00.exe\r\n", HIDDEN | SYSTEM)
+        e.folder("Docs", HIDDEN | SYSTEM)
+        e.file("Docs/letter.txt")
+        os.truncate(e.file("Docs.exe", plain_executable()), cls.SPARSE_SIZE)
+        cls.e = e
+        if not read_only_mounts_work(e.root):
+            raise unittest.SkipTest("no read-only bind mount in a private mount namespace here (unshare --mount)")
+        cls.before = tree_state(e.root)
+        run = ProgramRun(work, {"E": ("removable", e.root)}, report=os.path.join(work, "r.json"),
+                         wrapper=read_only_mounts(e.root))
+        cls.scans = []
+        for _ in range(cls.SCANS):
+            run.run("/s", "/f")
+            cls.scans.append({
+                "code": run.returncode,
+                "report": run.report() if os.path.exists(run.report_path) else None,
+                "backups": run.backups() + run.backups(run.state_folder()),
+                "next start": deletions_at_restart(run.registry),
+                "disk use": disk_use(run.folder, run.state_home),
+                "log": run.log_records() + run.log_records(run.state_folder()),
+            })
+        return run
+
+    def test_every_scan_ends_with_its_report(self):
+        for n, scan in enumerate(self.scans, 1):
+            with self.subTest(scan=n):
+                self.assertEqual(scan["code"], 0)
+                self.assertIsNotNone(scan["report"])
+
+    def test_every_threat_is_reported_read_only_and_none_removed(self):
+        wanted = {fold("E:\\" + path.replace("/", "\\")): kind for path, kind in self.THREATS.items()}
+        for n, scan in enumerate(self.scans, 1):
+            with self.subTest(scan=n):
+                removals = scan["report"]["removals"]
+                self.assertEqual({fold(r["path"]): r["kind"] for r in removals}, wanted)
+                self.assertEqual({(r["status"], r["backup"]) for r in removals}, {("read-only", None)})
+                counters = scan["report"]["counters"]
+                self.assertEqual((counters["deleted"], counters["deferred"]), (0, 0))
+                self.assertEqual(scan["log"], [])
+        self.assertEqual(tree_state(self.e.root), self.before, "the drive changed")
+
+    def test_no_scan_backs_up_lists_for_the_next_start_or_takes_more_disk(self):
+        for n, scan in enumerate(self.scans, 1):
+            with self.subTest(scan=n):
+                self.assertEqual(scan["backups"], [])
+                self.assertEqual(scan["next start"], [])
+                self.assertEqual(scan["disk use"], self.scans[0]["disk use"])
+
+
+# 9. Hard links from the drive and beside the program to files outside.
+
+def file_state(path):
+    """What a change through another name of the file would alter: its mode, DOS attribute
+    text, content and number of names."""
+    info = os.lstat(path)
+    try:
+        attributes = os.getxattr(path, DOSATTRIB, follow_symlinks=False)
+    except OSError:
+        attributes = None
+    with open(path, "rb") as source:
+        return {"mode": oct(stat.S_IMODE(info.st_mode)), "attributes": attributes, "content": source.read(),
+                "names": info.st_nlink}
+
+
+class HardLinksOutside(HostileGroup):
+    """A quick scan (/s /f) of a drive whose two threats are hard links to hidden and system
+    files outside the drive, one of them read-only (mode 0444), while the program's
+    "Cleaner.log" is a hard link to a writable file outside its folder (possible wherever the
+    drive's file system also holds other data): the drive's names go, each outside file keeps
+    its mode, attributes and content, and the log goes to the user's state folder, not a byte of
+    it into the outside file.
+
+    Under Wine (8) the deletion that passes over the read-only bit is refused, so that name
+    stays for the next start instead; its outside file is unchanged all the same."""
+
+    OUTSIDE_LOG = b"not the program's log\r\n"
+    # Drive name -> mode of the outside file it is another name of.
+    LINKS = {"docs/worm.exe": 0o444, "docs/copy.exe": 0o644}
+
+    @classmethod
+    def build(cls, work):
+        outside = Drive(os.path.join(work, "outside"))
+        e = Drive(os.path.join(work, "e"))
+        e.folder("docs")
+        cls.sentinels = {}
+        for name, mode in cls.LINKS.items():
+            sentinel = outside.file(os.path.basename(name), test_file_bytes(), HIDDEN | SYSTEM)
+            os.chmod(sentinel, mode)
+            os.link(sentinel, e.path(name))
+            cls.sentinels[name] = sentinel
+        cls.outside_log = outside.file("victim.log", cls.OUTSIDE_LOG)
+        cls.e = e
+        run = ProgramRun(work, {"E": ("removable", e.root)})
+        os.link(cls.outside_log, os.path.join(run.folder, "Cleaner.log"))
+        cls.before = {name: file_state(path) for name, path in cls.sentinels.items()}
+        cls.log_before = file_state(cls.outside_log)
+        run.run("/s", "/f")
+        cls.after = {name: file_state(path) for name, path in cls.sentinels.items()}
+        cls.log_after = file_state(cls.outside_log)
+        return run
+
+    @staticmethod
+    def drive_path(name):
+        return "E:\\" + name.replace("/", "\\")
+
+    def test_the_drive_names_go_and_the_outside_files_stay_as_they_were(self):
+        self.assertEndedWithReport()
+        for name, mode in self.LINKS.items():
+            with self.subTest(name=name):
+                kept = drive_fixtures.MODE == "wine" and mode == 0o444
+                status = self.removal(self.drive_path(name))["status"]
+                self.assertEqual(status, "deferred" if kept else "deleted")
+                self.assertEqual(os.path.lexists(self.e.path(name)), kept)
+                self.assertEqual(self.before[name]["names"], 2)
+                self.assertEqual(self.after[name], dict(self.before[name], names=2 if kept else 1))
+
+    def test_the_log_goes_to_the_state_folder_and_none_into_the_outside_file(self):
+        self.assertEndedWithReport()
+        self.assertEqual(self.log_after, self.log_before)
+        if drive_fixtures.MODE == "native":
+            # Under Wine the state folder lies in the prefix, which the run removes.
+            for name in self.LINKS:
+                with self.subTest(name=name):
+                    self.assertRemovedWithBackup(self.drive_path(name), KIND_CRC, test_file_bytes(),
+                                                 log_folder=self.run_.state_folder())
+
+
+# 10. Names Windows forbids, and a path deeper than the host takes in one call.
+
+def backup_host_path(run, readable):
+    """The host path of a backup as the report prints it: in the backup's name a control
+    character or a backslash is written as \\xHH."""
+    folder, name = readable.split("\\BackFiles\\", 1)
+    return os.path.join(run.host_path(folder + "\\BackFiles"),
+                        re.sub(r"\\x([0-9a-f]{2})", lambda m: chr(int(m.group(1), 16)), name))
+
+
+class NamesWindowsForbids(HostileGroup):
+    """A quick scan (/s /f) of threats whose names, or whose folders' names, hold a character no
+    Windows name may hold (< > : " | ? * \\ or a control character), beside a name that is
+    already the mapped form of one: each is reached, checked and removed with its backup, and
+    the log and the report print it as found on the drive."""
+
+    WINE_SKIP = "written as Linux names; whether the Windows program sees them is a matter of Wine's own name mapping"
+    # The host name, and the path the log and the report print for it.
+    NAMES = {
+        "a<b.txt": "a<b.txt", "a>b.txt": "a>b.txt", "a:b.txt": "a:b.txt", 'a"b.txt': 'a"b.txt',
+        "a|b.txt": "a|b.txt", "a?b.txt": "a?b.txt", "a*b.txt": "a*b.txt", "a\\b.txt": "a\\x5cb.txt",
+        "c\x01.txt": "c\\x01.txt", "tab\t.txt": "tab\\x09.txt", "line\nbreak.txt": "line\\x0abreak.txt",
+        "\x1b[2J.txt": "\\x1b[2J.txt", "c\x1f.txt": "c\\x1f.txt",
+        "what?/in\x02ner/w.txt": "what?\\in\\x02ner\\w.txt",
+    }
+    # The private-use character a:b.txt maps to, as a host name of its own: a different file.
+    ALREADY_MAPPED = "a\uf03ab.txt"
+
+    @classmethod
+    def content(cls, name):
+        return induc_executable(name.encode("utf-8", "surrogateescape"))
+
+    @classmethod
+    def build(cls, work):
+        e = Drive(os.path.join(work, "e"))
+        for name in [*cls.NAMES, cls.ALREADY_MAPPED]:
+            e.file("names/" + name, cls.content(name))
+        cls.e = e
+        return ProgramRun(work, {"E": ("removable", e.root)}).run("/s", "/f")
+
+    def test_each_is_reached_checked_and_removed(self):
+        self.assertEndedWithReport()
+        for name, printed in self.NAMES.items():
+            with self.subTest(name=name):
+                self.assertFalse(os.path.lexists(self.e.path("names/" + name)))
+                removal = self.removal("E:\\names\\" + printed)
+                self.assertEqual((removal["kind"], removal["status"]), (KIND_INDUC, "deleted"))
+                host = backup_host_path(self.run_, removal["backup"])
+                with open(host, "rb") as source:
+                    self.assertTrue(source.read() == self.content(name), f"the backup of {name!r}")
+                records = [r for r in self.run_.log_records() if r["path"] == "E:\\names\\" + printed]
+                self.assertEqual([(r["status"], r["kind"]) for r in records], [(status_text(DELETED), KIND_INDUC)])
+
+    def test_the_mapped_form_as_a_host_name_is_a_file_of_its_own(self):
+        self.assertEndedWithReport()
+        self.assertFalse(os.path.lexists(self.e.path("names/" + self.ALREADY_MAPPED)))
+        self.assertEqual(self.run_.report()["counters"]["deleted"], len(self.NAMES) + 1)
+        self.assertEqual(len(self.run_.report()["removals"]), len(self.NAMES) + 1)
+        self.assertEqual(len([b for b in self.run_.backups() if not b.endswith(".json")]), len(self.NAMES) + 1)
+        self.assertEqual(sorted(os.listdir(self.e.path("names"))), ["what?"])
+        self.assertEqual(os.listdir(self.e.path("names/what?")), ["in\x02ner"])
+
+
+DEEP_LEVELS = 20
+DEEP_NAME_LENGTH = 250
+
+
+def deep_chain(root, content):
+    """DEEP_LEVELS folders of DEEP_NAME_LENGTH-character names below `root`, each made from the
+    one above it (the whole path is longer than the host takes in one call), and a threat and
+    a plain file at the bottom. The names, top first."""
+    names = [f"{level:02d}" + "d" * (DEEP_NAME_LENGTH - 2) for level in range(DEEP_LEVELS)]
+    fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for name in names:
+            os.mkdir(name, dir_fd=fd)
+            below = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = below
+        for name, data in (("deep.txt", content), ("plain.txt", b"nothing to see")):
+            out = os.open(name, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
+            os.write(out, data)
+            os.close(out)
+    finally:
+        os.close(fd)
+    return names
+
+
+def bottom_entries(root, names):
+    fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for name in names:
+            below = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = below
+        return sorted(os.listdir(fd))
+    finally:
+        os.close(fd)
+
+
+class DeepChain(HostileGroup):
+    """A quick scan (/s /f) of a drive whose threat lies at the bottom of a chain of 20 folders
+    of 250-character names, a path longer than the host's 4,096 bytes: it is reached, checked
+    and removed with its backup, and the report and the log name it."""
+
+    WINE_SKIP = ("Wine reaches every file through its whole host path, which the host refuses past 4,096 bytes: "
+                 "no Windows program under Wine sees the bottom of the chain (15 levels, within the host's limit, "
+                 "are walked and cleaned through the \\\\?\\ form)")
+
+    @classmethod
+    def build(cls, work):
+        e = Drive(os.path.join(work, "e"))
+        cls.names = deep_chain(e.root, test_file_bytes())
+        cls.e = e
+        return ProgramRun(work, {"E": ("removable", e.root)}).run("/s", "/f")
+
+    def test_the_file_at_the_bottom_is_removed_and_reported(self):
+        self.assertEndedWithReport()
+        drive_path = "E:\\" + "\\".join(self.names) + "\\deep.txt"
+        self.assertGreater(len(os.fsencode(os.path.join(self.e.root, *self.names))), 4096)
+        self.assertRemovedWithBackup(drive_path, KIND_CRC, test_file_bytes())
+        self.assertEqual(bottom_entries(self.e.root, self.names), ["plain.txt"])
+
+# 10. Backups that could fill the disk: huge sparse programs, old backups, a nearly full disk.
+
+BACKUP_SETTINGS_KEY = r"SOFTWARE\Vardenic\noxwatch"
+MIB = 1 << 20
+DAY = 24 * 3600
+
+
+def sparse_program(path, size, tail=b""):
+    """A PE image made `size` bytes long by a hole (and `tail` at its very end): the file
+    system holds a few kilobytes of it."""
+    with open(path, "r+b") as out:
+        out.truncate(size - len(tail))
+        out.seek(size - len(tail))
+        out.write(tail)
+    return path
+
+
+def earlier_backup(folder, name, size, age_days):
+    """A backup as an earlier run leaves it, its record written `age_days` ago."""
+    os.makedirs(folder, exist_ok=True)
+    copy = os.path.join(folder, name)
+    with open(copy, "wb") as out:
+        out.write(b"MZ" + b"o" * (size - 2))
+    record = copy + ".json"
+    with open(record, "w", encoding="utf-8") as out:
+        json.dump({"path": "E:\\" + name.rsplit("_", 1)[0], "serial": 1, "md5": "0" * 32, "size": size}, out)
+    when = time.time() - age_days * DAY
+    for path in (copy, record):
+        os.utime(path, (when, when))
+    return copy
+
+
+class HugeProgramsAndOldBackups(HostileGroup):
+    """A quick scan (/s /f) of a drive with two fake-folder programs beside hidden folders of
+    their names, both sparse: "Photos.exe" of 8 GiB (far larger than any worm: reported, not
+    removed, no backup) and "Music.exe" of 48 MiB (removed, its backup keeping the holes).
+    The program's backup folder holds backups of earlier runs: one 40 days old, beyond the
+    default age of 30 days, and two of 700 KiB from 2 and 1 days ago; the budget is 49 MiB,
+    which the new backup of 48 MiB and both recent ones together exceed."""
+
+    HUGE = 8 << 30
+    LARGE = 48 * MIB
+    TAIL = b"end of the music program"
+
+    @classmethod
+    def build(cls, work):
+        e = Drive(os.path.join(work, "e"))
+        for name, size in (("Photos", cls.HUGE), ("Music", cls.LARGE)):
+            e.folder(name, HIDDEN | SYSTEM)
+            e.file(f"{name}/holiday.jpg", name.encode().ljust(2000, b"."))
+            sparse_program(e.file(f"{name}.exe", pe_image(((".data", name.encode() * 300),))), size, cls.TAIL)
+        cls.e = e
+        run = ProgramRun(work, {"E": ("removable", e.root)},
+                         settings=[(BACKUP_SETTINGS_KEY, "BackupFolderLimitMB", 49)])
+        backups = os.path.join(run.folder, "BackFiles")
+        cls.aged = earlier_backup(backups, "aged.exe_100", 1000, 40)
+        cls.oldest = earlier_backup(backups, "oldest.exe_200", 700 * 1024, 2)
+        cls.newer = earlier_backup(backups, "newer.exe_300", 700 * 1024, 1)
+        return run.run("/s", "/f")
+
+    def test_the_huge_program_is_reported_and_left_as_it_was(self):
+        self.assertEndedWithReport()
+        removal = self.removal("E:\\Photos.exe")
+        self.assertEqual((removal["kind"], removal["status"], removal["backup"]), (KIND_COMPANION, "too-large", None))
+        self.assertEqual(os.path.getsize(self.e.path("Photos.exe")), self.HUGE)
+        self.assertFalse([name for name in self.run_.backups() if name.lower().startswith("photos.exe")])
+        self.assertFalse([r for r in self.run_.log_records() if fold(r["path"]) == fold("E:\\Photos.exe")])
+
+    def test_the_large_program_is_removed_with_a_backup_that_keeps_its_holes(self):
+        self.assertEndedWithReport()
+        removal = self.removal("E:\\Music.exe")
+        self.assertEqual((removal["kind"], removal["status"]), (KIND_COMPANION, "deleted"))
+        self.assertFalse(os.path.exists(self.e.path("Music.exe")))
+        host = self.run_.host_path(removal["backup"])
+        self.assertEqual(os.path.getsize(host), self.LARGE)
+        with open(host, "rb") as source:
+            content = source.read()
+        self.assertTrue(content.endswith(self.TAIL) and content.startswith(b"MZ"))
+        # The record vouches for the whole content, the holes' zeros too.
+        with open(host + ".json", encoding="utf-8") as source:
+            self.assertEqual(json.load(source)["md5"], hashlib.md5(content).hexdigest())
+        if drive_fixtures.MODE == "wine":
+            return  # Wine tells no allocated ranges of a file: the Windows program copies it whole there
+        self.assertLess(os.stat(host).st_blocks * 512, MIB, "the backup takes the whole 48 MiB on the disk")
+
+    def test_earlier_backups_go_beyond_the_age_and_oldest_first_beyond_the_budget(self):
+        self.assertEndedWithReport()
+        for path, stays in ((self.aged, False), (self.oldest, False), (self.newer, True)):
+            with self.subTest(backup=os.path.basename(path)):
+                self.assertEqual(os.path.exists(path), stays)
+                self.assertEqual(os.path.exists(path + ".json"), stays)
+
+
+class BackupFloorAboveFreeSpace(HostileGroup):
+    """A quick scan (/s /f) where the settings put the free space a backup must leave above
+    what any disk has: a fake-folder program, which only a backup could undo, is kept; the
+    test file, a signature match, is deleted without a backup."""
+
+    PROGRAM = pe_image(((".data", b"photos " * 300),))
+
+    @classmethod
+    def build(cls, work):
+        e = Drive(os.path.join(work, "e"))
+        e.folder("Photos", HIDDEN | SYSTEM)
+        e.file("Photos/holiday.jpg", b"holiday".ljust(2000, b"."))
+        e.file("Photos.exe", cls.PROGRAM)
+        e.file("docs/worm.txt", test_file_bytes())
+        cls.e = e
+        run = ProgramRun(work, {"E": ("removable", e.root)},
+                         settings=[(BACKUP_SETTINGS_KEY, "BackupFreeSpaceMB", 1 << 30)])  # 1 PiB
+        return run.run("/s", "/f")
+
+    def test_the_fake_folder_program_is_kept_for_want_of_a_backup(self):
+        self.assertEndedWithReport()
+        removal = self.removal("E:\\Photos.exe")
+        self.assertEqual((removal["kind"], removal["status"], removal["backup"]), (KIND_COMPANION, "kept", None))
+        with open(self.e.path("Photos.exe"), "rb") as source:
+            self.assertTrue(source.read() == self.PROGRAM, "Photos.exe changed")
+
+    def test_the_signature_match_is_deleted_and_no_backup_is_made_anywhere(self):
+        self.assertEndedWithReport()
+        removal = self.removal("E:\\docs\\worm.txt")
+        self.assertEqual((removal["kind"], removal["status"], removal["backup"]), (KIND_CRC, "deleted", None))
+        self.assertFalse(os.path.exists(self.e.path("docs/worm.txt")))
+        self.assertEqual(self.run_.backups(), [])
+        if drive_fixtures.MODE == "native":
+            self.assertEqual(self.run_.backups(self.run_.state_folder()), [])
 
 
 if __name__ == "__main__":

@@ -7,11 +7,13 @@ were changed) leaves the drive and the backup as they were. And "/status" and "/
 after a quick scan: the immunisation the scan made is reported and undone, so that the root
 takes an autorun.inf file again, while a foreign folder of that name stays. And "/dryrun": a
 dry run over an infected drive changes nothing (the drives, the registry store, the program's
-folder) and lists the very actions that the real run after it then takes.
+folder) and lists the very actions that the real run after it then takes. And the leftovers
+of runs killed in the middle of a backup: never listed, and finished or removed by the next run.
 
 Usage: restore_e2e.py PROGRAM native|wine [--xml REPORT.xml] [unittest arguments...]
 """
 import hashlib
+import json
 import os
 import shutil
 import stat
@@ -45,16 +47,18 @@ def attributes_as_read(path):
 def tree_hash(root):
     """Every entry below `root`, links not followed: its path, type, DOS attributes and, for a
     file, its content and modification time (whole seconds). A folder's own times change
-    whenever an entry goes and comes back, and are left out."""
+    whenever an entry goes and comes back, and are left out. Each entry is reached from its
+    folder's descriptor, so paths longer than the host's limit are hashed too."""
     digest = hashlib.sha256()
-    for folder, folders, files in os.walk(root):
+    for folder, folders, files, folder_fd in os.fwalk(root):
         folders.sort()
         for name in sorted(folders + files):
-            path = os.path.join(folder, name)
-            info = os.lstat(path)
-            line = f"{os.path.relpath(path, root)}|{stat.S_IFMT(info.st_mode)}|{attributes_as_read(path)}"
+            info = os.lstat(name, dir_fd=folder_fd)
+            # A short path to the entry, whatever its depth, for the calls that take no descriptor.
+            near = f"/proc/self/fd/{folder_fd}/{name}"
+            line = f"{os.path.relpath(os.path.join(folder, name), root)}|{stat.S_IFMT(info.st_mode)}|{attributes_as_read(near)}"
             if stat.S_ISREG(info.st_mode):
-                with open(path, "rb") as source:
+                with open(os.open(name, os.O_RDONLY, dir_fd=folder_fd), "rb") as source:
                     line += f"|{hashlib.md5(source.read()).hexdigest()}|{int(info.st_mtime)}"
             digest.update(line.encode("utf-8", "surrogateescape") + b"\n")
     return digest.hexdigest()
@@ -259,6 +263,101 @@ class RestoreRefusals(ScanGroup):
         self.assertNotIn(self.ids["moved.exe"], backup_ids(self.run_).values())
 
 
+class ForgedRecords(ScanGroup):
+    """Backup records rewritten by someone else after a scan, as anyone may who can write to
+    the backup folder: a path full of terminal escapes (colour, window title, screen clear, a C1
+    CSI) with a removal time holding one, a path of 7,500 characters in names of 100, and one of
+    33,338, longer than any Windows path. The listing and the results print each escape as
+    text, never the raw control character. The escapes and the longest path are refused as
+    naming no usable path, with nothing made on the drive; the 7,500-character path, within what
+    Windows holds, is restored (on Linux folder by folder, past the host's 4,096 bytes)."""
+
+    ESCAPES = "\x1b[31mred\x1b]0;title\x07\x1b[2J\x9bm"
+    RAW = ("\x1b", "\x07", "\x9b")
+    LONG_PATH = "E:\\" + "\\".join(["d" * 100] * 73) + "\\" + "w" * 120 + ".exe"
+    LONGEST_PATH = "E:\\" + "\\".join(["d" * 100] * 330) + "\\x.exe"
+
+    @classmethod
+    def build(cls, work):
+        e = Drive(os.path.join(work, "e"))
+        for name in ("escapes", "long", "longest"):
+            e.file(name + ".exe", test_file_bytes())
+        give_serial(e, 0x1E1E1E1E)
+        cls.e = e
+        run = ProgramRun(work, {"E": ("removable", e.root)})
+        run.run("/s", "/f")
+        cls.ids = backup_ids(run)
+        cls.forge(run, cls.ids["escapes.exe"], path=f"E:\\{cls.ESCAPES}\\x.exe", removed="2024-01-01 \x1b[8m")
+        cls.forge(run, cls.ids["long.exe"], path=cls.LONG_PATH)
+        cls.forge(run, cls.ids["longest.exe"], path=cls.LONGEST_PATH)
+        cls.drive_before = tree_hash(e.root)
+        cls.listing = run.run("/restore").result.stdout
+        cls.listed = {b["id"]: b for b in run.report()["backups"]}
+        run.run("/restore", cls.ids["escapes.exe"], cls.ids["longest.exe"])
+        cls.code = run.returncode
+        cls.results = {r["id"]: r["result"] for r in run.report()["results"]}
+        cls.restore_output = run.result.stdout + run.result.stderr
+        cls.drive_after = tree_hash(e.root)
+        run.run("/restore", cls.ids["long.exe"])
+        cls.long_code = run.returncode
+        cls.long_result = run.report()["results"]
+        cls.long_output = run.result.stdout + run.result.stderr
+        cls.backups_after = backup_ids(run)
+        return run
+
+    @classmethod
+    def forge(cls, run, backup_id, **fields):
+        record_path = os.path.join(run.folder, "BackFiles", backup_id + ".json")
+        with open(record_path, encoding="utf-8") as source:
+            record = json.load(source)
+        record.update(fields)
+        with open(record_path, "w", encoding="utf-8") as out:
+            json.dump(record, out)
+
+    def test_the_forged_records_are_read_as_written(self):
+        self.assertEqual((len(self.LONG_PATH), len(self.LONGEST_PATH)), (7500, 33338))
+        for name, path in (("escapes.exe", f"E:\\{self.ESCAPES}\\x.exe"), ("long.exe", self.LONG_PATH),
+                           ("longest.exe", self.LONGEST_PATH)):
+            with self.subTest(name=name):
+                self.assertTrue(self.listed[self.ids[name]]["path"] == path, "the record's path as written")
+
+    def test_the_listing_prints_escapes_as_text(self):
+        for raw in self.RAW:
+            with self.subTest(raw=raw):
+                self.assertFalse(raw in self.listing, f"{raw!r} printed as it is")
+        line = next((line for line in self.listing.splitlines() if self.ids["escapes.exe"] in line), "")
+        self.assertIn("E:\\\\x1b[31mred\\x1b]0;title\\x07\\x1b[2J\\x9bm", line)
+        self.assertIn("2024-01-01 \\x1b[8m", line)
+        self.assertTrue(self.LONG_PATH in self.listing, "the long path is listed whole")
+
+    def test_the_escapes_and_the_longest_path_are_refused_as_no_usable_path(self):
+        self.assertEqual(self.code, EXIT_REFUSED)
+        self.assertEqual(self.results, {self.ids["escapes.exe"]: "bad-path", self.ids["longest.exe"]: "bad-path"})
+        for raw in self.RAW:
+            with self.subTest(raw=raw):
+                self.assertFalse(raw in self.restore_output, f"{raw!r} printed as it is")
+        self.assertEqual(self.drive_after, self.drive_before, "something was made on the drive")
+        self.assertIn(self.ids["escapes.exe"], self.backups_after.values(), "the backup stays")
+        self.assertIn(self.ids["longest.exe"], self.backups_after.values(), "the backup stays")
+
+    def test_the_7500_character_path_is_restored(self):
+        [result] = self.long_result
+        self.assertEqual((self.long_code, result["result"]), (0, "restored"), self.long_output[-500:])
+        self.assertNotIn(self.ids["long.exe"], self.backups_after.values(), "the backup has served")
+        # Folder by folder: the host path of a file that deep is past what one call takes.
+        parts = self.LONG_PATH.split("\\")[1:]
+        fd = os.open(self.e.root, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            for part in parts[:-1]:
+                next_fd = os.open(part, os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW, dir_fd=fd)
+                os.close(fd)
+                fd = next_fd
+            with open(os.open(parts[-1], os.O_RDONLY | os.O_NOFOLLOW, dir_fd=fd), "rb") as source:
+                self.assertEqual(source.read(), test_file_bytes())
+        finally:
+            os.close(fd)
+
+
 class DryRunThenRealRun(ScanGroup):
     """"/dryrun /f" over an infected removable E: and a fixed D: whose hidden folder has a
     companion program, then the real quick scan (/s /f) of the same drives: the dry run leaves
@@ -375,6 +474,70 @@ class DryRunThenRealRun(ScanGroup):
         self.assertIn(self.e.path("x"), unhidden, "named as after the rename")
         self.assertEqual(set(self.hidden_before), set(unhidden) - {self.e.path("x")})
         self.assertTrue(all(self.hidden_before.values()), "hidden until the real run")
+
+
+class LeftoversOfKilledRuns(ScanGroup):
+    """A backup folder as runs killed (kill -9) in the middle of their backups leave it, made
+    here file by file beside a whole backup from a real scan: each backup's temporary record
+    comes first, then its copy, then the record written into the temporary one, which is then
+    renamed. "/restore" lists none of the half-made backups; the next run finishes the one whose
+    temporary record is whole, removes the copies cut short and the temporary records, and
+    leaves the rest; the finished backup then restores like any other."""
+
+    @classmethod
+    def build(cls, work):
+        e = Drive(os.path.join(work, "e"))
+        e.file("worm.exe", test_file_bytes())
+        give_serial(e, 0x1E1E1E1E)
+        cls.e = e
+        run = ProgramRun(work, {"E": ("removable", e.root)})
+        run.run("/s", "/f")
+        cls.whole = backup_ids(run)["worm.exe"]
+        backups = os.path.join(run.folder, "BackFiles")
+        with open(os.path.join(backups, cls.whole + ".json"), encoding="utf-8") as source:
+            record = json.load(source)
+        record["path"] = "E:\\finished.exe"
+        whole_record = json.dumps(record).encode("utf-8")
+        body = test_file_bytes()
+        leftovers = {
+            # Killed after the record was written, before its rename.
+            "finished.exe_1": (body, whole_record),
+            # Killed while the record was being written.
+            "unrecorded.exe_1": (body, whole_record[:len(whole_record) // 2]),
+            # Killed while the copy was being made.
+            "cut.exe_1": (body[:300], b""),
+            # Killed before the copy began.
+            "unbegun.exe_1": (None, b""),
+        }
+        for name, (copy, temporary) in leftovers.items():
+            if copy is not None:
+                with open(os.path.join(backups, name), "wb") as out:
+                    out.write(copy)
+            with open(os.path.join(backups, name + ".json.tmp"), "wb") as out:
+                out.write(temporary)
+        run.run("/restore")
+        cls.listed_before = {b["id"]: b for b in run.report()["backups"]}
+        run.run("/s", "/f")
+        cls.after_scan = run.backups()
+        run.run("/restore")
+        cls.listed_after = {b["id"]: b for b in run.report()["backups"]}
+        run.run("/restore", "finished.exe_1")
+        cls.restored = run.report()["results"]
+        return run
+
+    def test_restore_lists_no_half_made_backup(self):
+        self.assertEqual(set(self.listed_before), {self.whole})
+
+    def test_the_next_run_finishes_or_removes_every_leftover(self):
+        self.assertEqual(sorted(self.after_scan),
+                         sorted([self.whole, self.whole + ".json", "finished.exe_1", "finished.exe_1.json"]))
+        self.assertEqual(set(self.listed_after), {self.whole, "finished.exe_1"})
+        finished = self.listed_after["finished.exe_1"]
+        self.assertEqual((finished["origin_known"], finished["path"]), (True, "E:\\finished.exe"))
+
+    def test_the_finished_backup_restores(self):
+        self.assertEqual([r["result"] for r in self.restored], ["restored"])
+        self.assertEqual(file_bytes(self.e.path("finished.exe")), test_file_bytes())
 
 
 def file_bytes(path):

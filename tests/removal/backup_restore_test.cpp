@@ -141,5 +141,22 @@ TEST_F(BackupRestoreTest, RefusalsLeaveTheDriveAndTheBackupAsTheyWere) {
   }
 }
 
+TEST_F(BackupRestoreTest, ABackupStillBeingMadeIsNotListed) {
+  // Its record's temporary file is made before the copy and becomes the record once both are
+  // whole: beside it, a copy may be cut short, and is no backup to offer.
+  const BackupEntry made = RemoveWithBackup(L"whole.exe", "MZ whole", 0);
+  ASSERT_TRUE(made.has_record);
+  const std::wstring pending = JoinPath(backups_, L"pending.exe_1");
+  ASSERT_TRUE(test::WriteTestFile(pending, "MZ pen"));
+  ASSERT_TRUE(test::WriteTestFile(pending + kBackupRecordTemporarySuffix, ""));
+  const std::wstring unknown = JoinPath(backups_, L"unknown.exe_1");
+  ASSERT_TRUE(test::WriteTestFile(unknown, "MZ of unknown origin"));
+
+  std::set<std::wstring> ids;
+  for (const BackupEntry& entry : ListBackups()) ids.insert(entry.id);
+
+  EXPECT_EQ(ids, (std::set<std::wstring>{made.id, L"unknown.exe_1"}));
+}
+
 }  // namespace
 }  // namespace nox

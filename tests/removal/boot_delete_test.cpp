@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fs/backup.h"
 #include "removal/boot_delete_driver.h"
 #include "removal/boot_delete_list.h"
+#include "support/locked_file.h"
 #include "support/pe_version_image.h"
 #include "support/process_environment.h"
 #include "support/temp_folder.h"
@@ -50,20 +53,23 @@ std::vector<std::wstring> MultiStrings(const std::vector<std::uint8_t>& data) {
   return strings;
 }
 
-// True when the system's pending list deletes `path` (its object path, then an empty target).
-bool PendingDeletionOf(const std::wstring& path) {
+// How often the system's pending list deletes `path` (its object path, then an empty target).
+int PendingDeletionsOf(const std::wstring& path) {
   RegistryKey key;
   RegistryValue value;
   if (Failed(RegistryKey::Open(RegistryRoot::kLocalMachine, sys::kSessionManagerKey, false, &key)) ||
       Failed(key.QueryValue(sys::kPendingRenameValue, &value))) {
-    return false;
+    return 0;
   }
   const std::vector<std::wstring> strings = MultiStrings(value.data);
+  int count = 0;
   for (std::size_t i = 0; i + 1 < strings.size(); ++i) {
-    if (EqualsNoCase(strings[i], sys::kObjectPathPrefix + path) && strings[i + 1].empty()) return true;
+    if (EqualsNoCase(strings[i], sys::kObjectPathPrefix + path) && strings[i + 1].empty()) ++count;
   }
-  return false;
+  return count;
 }
+
+bool PendingDeletionOf(const std::wstring& path) { return PendingDeletionsOf(path) > 0; }
 
 RegistryValue StoredBootList() {
   RegistryKey key;
@@ -83,6 +89,20 @@ void StoreBootList(std::uint32_t type, const std::vector<std::uint8_t>& data) {
 bool InBootList(const std::wstring& path) {
   const RegistryValue value = StoredBootList();
   return BootDeleteListValue::Parse(value.type, value.data).Contains(path);
+}
+
+int BootListEntriesOf(const std::wstring& path) {
+  const RegistryValue value = StoredBootList();
+  const BootDeleteListValue list = BootDeleteListValue::Parse(value.type, value.data);
+  int count = 0;
+  for (std::uint32_t i = 0; i < list.count(); ++i) count += EqualsNoCase(list.PathAt(i), path) ? 1 : 0;
+  return count;
+}
+
+std::set<std::wstring> BackupNames() {
+  std::wstring backups;
+  GetBackupFolder(&backups);
+  return test::ListedNames(JoinPath(backups, L"*"));
 }
 
 class BootDeleteTest : public testing::Test {
@@ -150,6 +170,58 @@ TEST_F(BootDeleteTest, LockedFileGoesToBothListsAndTheServiceIsInstalled) {
   EXPECT_EQ(group, kBootDriverGroup);
 }
 
+TEST_F(BootDeleteTest, AFileThatStaysIsBackedUpAndListedOnceHoweverOftenItIsRemoved) {
+  // Scan after scan before the restart finds it again, by paths spelt in either case.
+  const std::wstring path = folder_ / L"stays.exe";
+  ASSERT_TRUE(test::WriteTestFile(path, "MZ stays"));
+  std::wstring upper = path;
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+  std::set<std::wstring> backups;
+  {
+    test::ScopedLockedFile locked(path);
+    ASSERT_TRUE(locked.locked());
+    for (const std::wstring& named : {path, upper, path}) {
+      const RemovalOutcome outcome = RemoveNowOrAtReboot(named, BackupRule::kRequired, kKindCompanion);
+      EXPECT_EQ(outcome.result, RemovalOutcome::kDeferred);
+      backups.insert(outcome.backup);
+    }
+  }
+  EXPECT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(sys::PathExists(path));
+  EXPECT_EQ(PendingDeletionsOf(path), 1);
+  EXPECT_EQ(BootListEntriesOf(path), 1);
+}
+
+TEST_F(BootDeleteTest, AFileOnAWriteProtectedMediumKeepsNoBackupAndIsListedNowhere) {
+  // The fault seam plays the medium, which refuses the first change tried: the attributes, or
+  // (on a file system that stores none) the deletion after the backup was made.
+  const struct {
+    const char* what;
+    sys::FaultOp refused;
+  } cases[] = {{"attributes", sys::FaultOp::kSetAttributes}, {"deletion", sys::FaultOp::kDeleteFile}};
+  for (const auto& c : cases) {
+    for (const BackupRule rule : {BackupRule::kWanted, BackupRule::kRequired}) {
+      SCOPED_TRACE(testing::Message() << c.what << " refused, backup rule " << static_cast<int>(rule));
+      const std::wstring path = folder_ / L"protected.exe";
+      ASSERT_TRUE(test::WriteTestFile(path, "MZ protected"));
+      ASSERT_EQ(sys::SetAttributes(path, sys::kAttrHidden), kOk);
+      const std::set<std::wstring> before = BackupNames();
+      RemovalOutcome outcome;
+      {
+        sys::ScopedFault read_only(c.refused, 1, false, win32_error::kWriteProtect);
+        outcome = RemoveNowOrAtReboot(path, rule, kKindCompanion);
+      }
+      EXPECT_EQ(outcome.result, RemovalOutcome::kWriteProtected);
+      EXPECT_TRUE(outcome.backup.empty());
+      EXPECT_TRUE(sys::PathExists(path));
+      EXPECT_EQ(sys::GetAttributes(path) & (sys::kAttrHidden | sys::kAttrSystem), sys::kAttrHidden);
+      EXPECT_EQ(BackupNames(), before);
+      EXPECT_FALSE(PendingDeletionOf(path));
+      EXPECT_FALSE(InBootList(path));
+    }
+  }
+}
+
 TEST_F(BootDeleteTest, FileOnNeitherListIsKeptWithItsAttributes) {
   const std::wstring path = folder_ / L"stuck.exe";
   ASSERT_TRUE(test::WriteTestFile(path, "MZ"));
@@ -177,11 +249,13 @@ TEST_F(BootDeleteTest, ListingTwiceInAnotherCaseWritesNothing) {
   EXPECT_EQ(StoredBootList().data, before.data);
 }
 
-TEST_F(BootDeleteTest, FullListRefusesAndStaysAsItWas) {
+TEST_F(BootDeleteTest, FullListRefusesANewPathAndStaysAsItWas) {
   BootDeleteListValue full;
   for (std::uint32_t i = 0; i < kBootListMaxEntries; ++i) ASSERT_EQ(full.Add(L"E:\\n" + std::to_wstring(i)), kOk);
   StoreBootList(sys::kRegBinary, full.Serialize());
   EXPECT_EQ(AddToBootDeleteList(folder_ / L"refused.exe"), kFail);
+  // A path it holds is listed, full or not.
+  EXPECT_EQ(AddToBootDeleteList(L"E:\\N7"), kOk);
   EXPECT_EQ(StoredBootList().data, full.Serialize());
 }
 

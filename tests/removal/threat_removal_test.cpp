@@ -94,7 +94,7 @@ TEST_F(ThreatRemovalTest, RemovalIsCountedLoggedAndListed) {
   ASSERT_EQ(removals.size(), 1u);
   EXPECT_EQ(removals[0].path, path);
   EXPECT_EQ(removals[0].kind, kKindKnownPath);
-  EXPECT_FALSE(removals[0].deferred);
+  EXPECT_EQ(removals[0].status, RemovalStatus::kDeleted);
   EXPECT_EQ(removals[0].md5, md5_text);
   EXPECT_EQ(removals[0].crc32, crc);
   EXPECT_TRUE(scan_.detector.crc_set().empty());  // only autorun removals teach the set
@@ -157,7 +157,87 @@ TEST_F(ThreatRemovalTest, LockedFileIsDeferredCountedAndLogged) {
       << log;
   const std::vector<RemovalRecord> removals = scan_.Removals();
   ASSERT_EQ(removals.size(), 1u);
-  EXPECT_TRUE(removals[0].deferred);
+  EXPECT_EQ(removals[0].status, RemovalStatus::kDeferred);
+}
+
+TEST_F(ThreatRemovalTest, ThreatOnAWriteProtectedMediumIsFoundAndListedAsSuchButNotLogged) {
+  // The fault seam plays a medium that refuses every change, the first one tried included.
+  const struct {
+    const char* what;
+    Occasion occasion;
+    ThreatKind kind;
+  } cases[] = {{"named", Occasion::kNamed, kKindAutorun}, {"found", Occasion::kFound, kKindCompanion}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScanHarness scan;
+    const std::wstring path = MakeFile(L"autorun.inf", "[autorun]\r\nopen=worm.exe\r\n");
+    {
+      sys::ScopedFault read_only(sys::FaultOp::kSetAttributes, 1, false, win32_error::kWriteProtect);
+      EXPECT_EQ(scan.removal.Remove({path, c.kind, c.occasion}), kFail);
+    }
+    EXPECT_TRUE(sys::PathExists(path));
+    const ScanCounters counters = scan.Counters();
+    EXPECT_EQ(counters[kCounterFound], 1);
+    EXPECT_EQ(counters[kCounterDeleted], 0);
+    EXPECT_EQ(counters[kCounterDeferred], 0);
+    EXPECT_EQ(Log(), "");
+    const std::vector<RemovalRecord> removals = scan.Removals();
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].path, path);
+    EXPECT_EQ(removals[0].status, RemovalStatus::kWriteProtected);
+    EXPECT_TRUE(removals[0].backup.empty());
+  }
+}
+
+// A program of `size` bytes that holds only its first bytes: the rest is a hole where the
+// file system keeps holes, so that no test writes gigabytes.
+std::wstring MakeSparseProgram(const std::wstring& path, std::uint64_t size) {
+  sys::File file = sys::File::Open(path, sys::FileAccess::kWrite, sys::kShareNone, sys::FileDisposition::kCreateNew);
+  const char last = 0;
+  EXPECT_TRUE(file.IsOpen() && Succeeded(file.Write("MZ fake folder", 14)) && Succeeded(file.Seek(size - 1)) &&
+              Succeeded(file.Write(&last, 1)));
+  return path;
+}
+
+TEST_F(ThreatRemovalTest, AFileFoundByFormAndFarLargerThanAWormIsReportedNotRemoved) {
+  const struct {
+    const char* what;
+    ThreatKind kind;
+    std::uint64_t size;
+    bool removed;
+  } cases[] = {
+      {"heuristic at the limit", kKindCompanion, kLargestFormFoundFile, true},
+      {"heuristic beyond the limit", kKindCompanion, kLargestFormFoundFile + 1, false},
+      {"heuristic of gigabytes", kKindFolderIcon, 8ull << 30, false},
+      {"signature match beyond the limit", kKindCrc, kLargestFormFoundFile + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScanHarness scan;
+    const std::wstring path = MakeSparseProgram(folder_ / L"Photos.exe", c.size);
+    EXPECT_EQ(scan.removal.Remove({path, c.kind, Occasion::kFound}), c.removed ? kOk : kFail);
+    EXPECT_NE(sys::PathExists(path), c.removed);
+    const ScanCounters counters = scan.Counters();
+    EXPECT_EQ(counters[kCounterFound], 1);
+    EXPECT_EQ(counters[kCounterDeleted], c.removed ? 1 : 0);
+    const std::vector<RemovalRecord> removals = scan.Removals();
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].status, c.removed ? RemovalStatus::kDeleted : RemovalStatus::kTooLarge);
+    // Left as it was: no backup to fill the disk, no log line of a removal.
+    EXPECT_EQ(removals[0].backup.empty(), !c.removed);
+    if (!c.removed) {
+      EXPECT_EQ(Log(), "");
+      EXPECT_EQ(sys::GetAttributes(path) & sys::kAttrReadOnly, 0u);
+    }
+    static_cast<void>(sys::RemoveFile(path));
+  }
+  // A dry run foresees the same, and plans no deletion.
+  test::ScanHarness dry;
+  dry.plan.SetDryRun(true);
+  const std::wstring path = MakeSparseProgram(folder_ / L"Music.exe", kLargestFormFoundFile + 1);
+  EXPECT_EQ(dry.removal.Remove({path, kKindCompanion, Occasion::kFound}), kFail);
+  EXPECT_TRUE(dry.plan.Actions().empty());
+  EXPECT_EQ(dry.Counters()[kCounterDeleted], 0);
 }
 
 TEST_F(ThreatRemovalTest, TreeFilesGoThroughDeleteFileAndDeeperFoldersFirst) {

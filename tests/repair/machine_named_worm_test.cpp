@@ -175,7 +175,7 @@ TEST_F(MachineWormRepairTest, FilesShortcutsAndRunValuesGoAndItsPathsAreImmunise
   std::set<std::wstring> removed;
   for (const RemovalRecord& r : scan_.Removals()) {
     EXPECT_EQ(r.kind, kKindSystemRepair) << Narrow(r.path);
-    EXPECT_FALSE(r.deferred) << Narrow(r.path);
+    EXPECT_EQ(r.status, RemovalStatus::kDeleted) << Narrow(r.path);
     removed.insert(ToUpperCase(r.path));
   }
   std::set<std::wstring> expected;

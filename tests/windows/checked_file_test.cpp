@@ -12,6 +12,7 @@
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/files.h"
+#include "sys/held_folder.h"
 #include "sys/last_error.h"
 #include "sys/path_rules.h"
 
@@ -73,14 +74,16 @@ TEST_F(CheckedFileTest, ReadsChangesCopiesAndDeletesTheHeldFile) {
   EXPECT_EQ(read, 0u);
   EXPECT_EQ(file.Attributes() & kDosBits, kAttrHidden | kAttrSystem);
 
-  ASSERT_EQ(file.CopyTo(copy), kOk);
+  HeldFolder folder;
+  ASSERT_EQ(HeldFolder::Open(folder_.path(), &folder), kOk);
+  ASSERT_EQ(file.CopyTo(folder, L"worm.exe_1"), kOk);
   EXPECT_EQ(ReadTestFile(copy), "MZ payload");
   EXPECT_EQ(GetAttributes(copy) & kDosBits, kAttrHidden | kAttrSystem);
   const FILETIME copied = LastWriteTime(copy);
   const FILETIME original = LastWriteTime(path);
   EXPECT_EQ(::CompareFileTime(&copied, &original), 0);
   ASSERT_TRUE(WriteTestFile(folder_ / L"other.txt", "other"));
-  EXPECT_EQ(file.CopyTo(folder_ / L"other.txt"), StatusFromWin32(win32_error::kFileExists));
+  EXPECT_EQ(file.CopyTo(folder, L"other.txt"), StatusFromWin32(win32_error::kFileExists));
   EXPECT_EQ(LastError(), win32_error::kFileExists);
   EXPECT_EQ(ReadTestFile(folder_ / L"other.txt"), "other");
 
@@ -169,7 +172,9 @@ TEST_F(CheckedFileTest, VerbatimPathsReachNamesThatPlainPathsCannot) {
     ASSERT_EQ(CheckedFile::Open(path, &file), kOk);
     EXPECT_EQ(file.Attributes() & kDosBits, kAttrHidden);
     EXPECT_EQ(ReadAll(file), "MZ odd");
-    ASSERT_EQ(file.CopyTo(copy), kOk);
+    HeldFolder parent;
+    ASSERT_EQ(HeldFolder::Open(std::wstring(ParentPart(path)), &parent), kOk);
+    ASSERT_EQ(file.CopyTo(parent, std::wstring(FileNamePart(copy))), kOk);
     EXPECT_EQ(ReadTestFile(copy), "MZ odd");
     ASSERT_EQ(file.Delete(), kOk);
     file.Close();

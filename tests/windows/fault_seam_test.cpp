@@ -10,6 +10,7 @@
 #include "sys/dir_list.h"
 #include "sys/fault.h"
 #include "sys/files.h"
+#include "sys/held_folder.h"
 #include "sys/last_error.h"
 #include "sys/program_start.h"
 
@@ -77,6 +78,8 @@ TEST_F(FaultSeamTest, CheckedFileCallsAskTheSeamToo) {
   constexpr std::uint32_t kError = win32_error::kSharingViolation;
   CheckedFile file;
   ASSERT_EQ(CheckedFile::Open(file_, &file), kOk);
+  HeldFolder folder;
+  ASSERT_EQ(HeldFolder::Open(folder_.path(), &folder), kOk);
   char buffer[8];
   std::size_t read = 0;
   struct Case {
@@ -92,7 +95,7 @@ TEST_F(FaultSeamTest, CheckedFileCallsAskTheSeamToo) {
        }},
       {FaultOp::kReadFile, "read", [&] { return file.ReadAt(0, buffer, sizeof buffer, &read); }},
       {FaultOp::kSetAttributes, "set attributes", [&] { return file.SetAttributes(kAttrHidden); }},
-      {FaultOp::kCopyFile, "copy", [&] { return file.CopyTo(folder_ / L"copy.txt"); }},
+      {FaultOp::kCopyFile, "copy", [&] { return file.CopyTo(folder, L"copy.txt"); }},
       {FaultOp::kDeleteFile, "delete", [&] { return file.Delete(); }},
   };
   for (const Case& c : cases) {

@@ -16,6 +16,7 @@
 #include "support/test_environment.h"
 #include "sys/checked_file.h"
 #include "sys/files.h"
+#include "sys/held_folder.h"
 #include "sys/last_error.h"
 #include "sys/path_rules.h"
 
@@ -68,6 +69,9 @@ TEST(JunctionRefusalTest, NoChangeGoesThroughAJunctionOutOfTheDrive) {
   ASSERT_TRUE(WriteTestFile(local, "local"));
   const std::wstring link = drive_folder / L"link";
   ASSERT_EQ(MakeDirectory(link), kOk);
+  // Held while it was a folder, and a junction by the time a copy is made into it.
+  HeldFolder swapped;
+  ASSERT_EQ(HeldFolder::Open(link, &swapped), kOk);
   if (!MakeJunction(link, outside.path())) GTEST_SKIP() << "this file system makes no junctions";
   // The way in works for reading, so a refusal below is the change's own.
   ASSERT_EQ(ReadTestFile(JoinPath(link, L"victim.txt")), "keep");
@@ -86,7 +90,12 @@ TEST(JunctionRefusalTest, NoChangeGoesThroughAJunctionOutOfTheDrive) {
          CheckedFile file;
          return CheckedFile::Open(through, &file);
        }},
-      {"checked copy", [&] { return held.CopyTo(planted); }},
+      {"checked copy", [&] { return held.CopyTo(swapped, L"planted.txt"); }},
+      {"held folder",
+       [&] {
+         HeldFolder folder;
+         return HeldFolder::Open(link, &folder);
+       }},
       {"remove", [&] { return RemoveFile(through); }},
       {"set attributes", [&] { return SetAttributes(through, kAttrHidden); }},
       {"move out", [&] { return MoveFileTo(through, drive_folder / L"moved.txt", false); }},

@@ -36,6 +36,7 @@ Status SetAttributes(const std::wstring& path, std::uint32_t attributes) {
   const posix::UniqueFd fd(posix::OpenEntry(entry, true));
   if (!fd.valid()) return StatusFromWin32(LastError());
   if (fstat(fd.get(), &st) != 0) return posix::FailFromErrno();
+  if (posix::HasOtherNames(st)) return posix::FailWith(win32_error::kAccessDenied);
   return posix::SetAttributesOfOpenFile(fd.get(), st, attributes);
 }
 

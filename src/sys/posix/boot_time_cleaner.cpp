@@ -110,7 +110,7 @@ Status InstallBootTimeCleaner() {
   // knows which drives the list was written over.
   RegistryKey record;
   if (Succeeded(RegistryKey::Create(RegistryRoot::kLocalMachine, kListingRecordKey, &record))) {
-    static_cast<void>(record.SetString(kListedDrivesValue, posix::WideNameOf(DriveSpecInForce())));
+    static_cast<void>(record.SetString(kListedDrivesValue, posix::WideTextOf(DriveSpecInForce())));
   }
   std::string cleaner;
   std::string text;
@@ -134,7 +134,7 @@ bool ProcessBootListAtProgramStart() {
   RegistryKey record;
   std::wstring listed;
   return Succeeded(RegistryKey::Open(RegistryRoot::kLocalMachine, kListingRecordKey, false, &record)) &&
-         Succeeded(record.QueryString(kListedDrivesValue, &listed)) && listed == posix::WideNameOf(DriveSpecInForce());
+         Succeeded(record.QueryString(kListedDrivesValue, &listed)) && listed == posix::WideTextOf(DriveSpecInForce());
 }
 
 }  // namespace nox::sys

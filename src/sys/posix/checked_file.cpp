@@ -11,10 +11,12 @@
 
 #include "sys/fault.h"
 #include "sys/files.h"
+#include "sys/held_folder.h"
 #include "sys/last_error.h"
 #include "sys/posix/dos_attributes.h"
 #include "sys/posix/errno_map.h"
 #include "sys/posix/file_copy.h"
+#include "sys/posix/file_time.h"
 #include "sys/posix/folder_for_change.h"
 #include "sys/posix/host_path.h"
 
@@ -54,6 +56,7 @@ Status CheckedFile::SetAttributes(std::uint32_t attributes) {
   if (CheckFault(FaultOp::kSetAttributes)) return LastErrorStatus();
   struct stat st{};
   if (fstat(Fd(file_), &st) != 0) return posix::FailFromErrno();
+  if (posix::HasOtherNames(st)) return posix::FailWith(win32_error::kAccessDenied);
   return posix::SetAttributesOfOpenFile(Fd(file_), st, attributes);
 }
 
@@ -66,14 +69,10 @@ Status CheckedFile::Size(std::uint64_t* size) const {
 }
 
 Status CheckedFile::ModifiedTime(std::uint64_t* filetime) const {
-  // Seconds from 1601 to 1970.
-  constexpr std::int64_t kEpochOffset = 11644473600;
   struct stat st{};
   if (!IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);
   if (fstat(Fd(file_), &st) != 0) return posix::FailFromErrno();
-  if (st.st_mtim.tv_sec < -kEpochOffset) return posix::FailWith(win32_error::kInvalidParameter);
-  *filetime = static_cast<std::uint64_t>(st.st_mtim.tv_sec + kEpochOffset) * 10000000u +
-              static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100u;
+  if (!posix::FileTimeOf(st.st_mtim, filetime)) return posix::FailWith(win32_error::kInvalidParameter);
   return kOk;
 }
 
@@ -90,14 +89,14 @@ Status CheckedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size,
   return kOk;
 }
 
-Status CheckedFile::CopyTo(const std::wstring& target) {
-  if (!IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);
+Status CheckedFile::CopyTo(const HeldFolder& folder, const std::wstring& name) {
+  if (!IsOpen() || !folder.IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);
   if (CheckFault(FaultOp::kCopyFile)) return LastErrorStatus();
-  posix::HostPath host;
-  if (!posix::ResolveHostPath(target, &host)) return LastErrorStatus();
-  if (host.exists) return posix::FailWith(win32_error::kFileExists);
+  if (!HeldFolder::IsEntryName(name)) return posix::FailWith(win32_error::kInvalidName);
   posix::FolderForChange entry;
-  if (!posix::OpenFolderForChange(host, &entry)) return LastErrorStatus();
+  entry.folder.Reset(fcntl(Fd(folder.folder_), F_DUPFD_CLOEXEC, 0));
+  if (!entry.folder.valid()) return posix::FailFromErrno();
+  entry.name = posix::HostNameOf(name);
   struct stat st{};
   if (fstat(Fd(file_), &st) != 0) return posix::FailFromErrno();
   return posix::CopyOpenFile(Fd(file_), st, entry, true);
@@ -111,8 +110,11 @@ Status CheckedFile::Delete() {
   if (fstat(Fd(file_), &held) != 0) return posix::FailFromErrno();
   if (fstatat(Fd(folder_), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return posix::FailFromErrno();
   if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return posix::FailWith(win32_error::kAccessDenied);
-  // Windows refuses to delete a read-only file; the caller clears the bit first.
-  if ((posix::AttributesOfOpenFile(Fd(file_), held) & kAttrReadOnly) != 0) return posix::FailWith(win32_error::kAccessDenied);
+  // Windows refuses to delete a read-only file; the caller clears the bit first. A file with
+  // other names keeps its bit, and only this name goes.
+  if (!posix::HasOtherNames(held) && (posix::AttributesOfOpenFile(Fd(file_), held) & kAttrReadOnly) != 0) {
+    return posix::FailWith(win32_error::kAccessDenied);
+  }
   if (unlinkat(Fd(folder_), name.c_str(), 0) != 0) return posix::FailFromErrno();
   return kOk;
 }

@@ -1,9 +1,12 @@
-// Time on Linux: the tick count from the monotonic clock, the calendar from localtime_r.
+// Time on Linux: the tick count from the monotonic clock, the calendar from localtime_r, the
+// present from the real-time clock.
 #include "sys/clock.h"
 
 #include <time.h>
 
 #include <cerrno>
+
+#include "sys/posix/file_time.h"
 
 namespace nox::sys {
 
@@ -25,6 +28,13 @@ bool ReadLocalTime(LocalTime* now) {
   now->minute = parts.tm_min;
   now->second = parts.tm_sec > 59 ? 59 : parts.tm_sec;  // a leap second reads as :59, as Windows has none
   return true;
+}
+
+std::uint64_t SystemFileTime() {
+  timespec ts{};
+  std::uint64_t filetime = 0;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return posix::FileTimeOf(ts, &filetime) ? filetime : 0;
 }
 
 void SleepMilliseconds(std::uint32_t ms) {

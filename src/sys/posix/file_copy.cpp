@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "sys/last_error.h"
@@ -13,25 +14,58 @@
 namespace nox::sys::posix {
 namespace {
 
-Status CopyContent(int from, int to) {
-  if (lseek(from, 0, SEEK_SET) < 0) return FailFromErrno();
+// Writes all of `size` bytes at `offset`.
+Status WriteAt(int to, const char* data, std::size_t size, off_t offset) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t w = pwrite(to, data + done, size - done, offset + static_cast<off_t>(done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return FailFromErrno();
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return kOk;
+}
+
+// Copies the bytes of [begin, end), up to the end of the file should it shrink meanwhile.
+Status CopyRange(int from, int to, off_t begin, off_t end) {
   char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = read(from, buffer, sizeof buffer);
+  for (off_t offset = begin; offset < end;) {
+    const auto want = static_cast<std::size_t>(std::min<off_t>(end - offset, static_cast<off_t>(sizeof buffer)));
+    const ssize_t n = pread(from, buffer, want, offset);
     if (n == 0) return kOk;
     if (n < 0) {
       if (errno == EINTR) continue;
       return FailFromErrno();
     }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(to, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return FailFromErrno();
-      }
-      done += w;
-    }
+    if (Status s = WriteAt(to, buffer, static_cast<std::size_t>(n), offset); Failed(s)) return s;
+    offset += n;
   }
+  return kOk;
+}
+
+// Copies only the data of a file with holes (a sparse file of many gigabytes may hold a few
+// kilobytes), leaving holes where it has them, and gives the copy the whole length. A file
+// system that cannot tell holes shows the whole file as data.
+Status CopyContent(int from, int to) {
+  const off_t end = lseek(from, 0, SEEK_END);
+  if (end < 0) return FailFromErrno();
+  for (off_t offset = 0; offset < end;) {
+    off_t data = lseek(from, offset, SEEK_DATA);
+    off_t hole = end;
+    if (data < 0) {
+      if (errno == ENXIO) break;  // only a hole up to the end
+      if (errno != EINVAL && errno != EOPNOTSUPP) return FailFromErrno();
+      data = offset;
+    } else {
+      hole = lseek(from, data, SEEK_HOLE);
+      if (hole < 0 || hole > end) hole = end;
+    }
+    if (data >= end) break;
+    if (Status s = CopyRange(from, to, data, hole); Failed(s)) return s;
+    offset = hole;
+  }
+  return ftruncate(to, end) == 0 ? kOk : FailFromErrno();
 }
 
 }  // namespace

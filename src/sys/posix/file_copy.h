@@ -1,5 +1,6 @@
 // A copy of an open file into a new entry, with what a copy on Windows keeps: the content,
-// the permissions, the modification time and the DOS attributes.
+// the permissions, the modification time and the DOS attributes. The holes of a sparse file
+// stay holes in its copy.
 #pragma once
 
 #include <sys/stat.h>

@@ -72,7 +72,10 @@ Status RemoveFile(const std::wstring& path) {
   if (Status s = OpenFolder(host, &entry); Failed(s)) return s;
   struct stat st{};
   if (!posix::StatEntry(entry, &st)) return LastErrorStatus();
-  if (S_ISDIR(st.st_mode) || IsReadOnlyFile(entry, st)) return FailWith(win32_error::kAccessDenied);
+  if (S_ISDIR(st.st_mode)) return FailWith(win32_error::kAccessDenied);
+  // A file with other names loses this one whatever its read-only bit: clearing the bit first
+  // would change it for the other names too.
+  if (!posix::HasOtherNames(st) && IsReadOnlyFile(entry, st)) return FailWith(win32_error::kAccessDenied);
   if (unlinkat(entry.folder.get(), entry.name.c_str(), 0) != 0) return FailFromErrno();
   return kOk;
 }

@@ -172,6 +172,11 @@ Status File::Size(std::uint64_t* size) const {
   return kOk;
 }
 
+bool File::HasOtherNames() const {
+  struct stat st{};
+  return IsOpen() && fstat(static_cast<int>(handle_), &st) == 0 && posix::HasOtherNames(st);
+}
+
 Status File::Flush() {
   if (!IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);
   if (fsync(static_cast<int>(handle_)) != 0 && errno != EINVAL) return posix::FailFromErrno();

@@ -1,5 +1,6 @@
 // Opening an entry's folder beneath its drive's root: openat2 with RESOLVE_BENEATH and
-// RESOLVE_NO_SYMLINKS, or one O_NOFOLLOW step per component where the kernel lacks openat2.
+// RESOLVE_NO_SYMLINKS, or one O_NOFOLLOW step per component where the kernel lacks openat2 or
+// the path is too long for it.
 #include "sys/posix/folder_for_change.h"
 
 #include <fcntl.h>
@@ -41,7 +42,8 @@ int OpenBeneath(int root, const std::string& relative) {
   return fd;
 }
 
-// Kernels before 5.6: each component opened from the previous one, never following a link.
+// Kernels before 5.6, and paths of PATH_MAX bytes or more: each component opened from the
+// previous one, never following a link.
 // The relative path comes from a resolution and holds no "." or ".." component.
 int OpenStepByStep(int root, std::string_view relative) {
   UniqueFd current(fcntl(root, F_DUPFD_CLOEXEC, 0));
@@ -82,7 +84,9 @@ bool OpenFolderForChange(const HostPath& host, FolderForChange* out) {
   }
   const std::string parent = relative.substr(0, slash);
   int fd = OpenBeneath(root_fd.get(), parent);
-  if (fd < 0 && errno == ENOSYS) fd = OpenStepByStep(root_fd.get(), parent);
+  // A folder deeper than one call reaches (PATH_MAX) is reached in steps all the same: a
+  // drive's depth is limited only by the drive.
+  if (fd < 0 && (errno == ENOSYS || errno == ENAMETOOLONG)) fd = OpenStepByStep(root_fd.get(), parent);
   if (fd < 0) return FailStep();
   out->folder.Reset(fd);
   return true;

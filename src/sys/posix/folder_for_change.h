@@ -25,6 +25,10 @@ bool OpenFolderForChange(const HostPath& host, FolderForChange* out);
 // lstat of the entry, relative to its folder; false (LastError() set) when it is missing.
 bool StatEntry(const FolderForChange& entry, struct stat* status);
 
+// A regular file with names besides this one (hard links). Its mode and attributes belong to
+// every name, and another name may lie outside the drive: a change removes this name only.
+inline bool HasOtherNames(const struct stat& status) { return S_ISREG(status.st_mode) && status.st_nlink > 1; }
+
 // Opens the entry itself for reading, never following a link and never blocking: only a
 // regular file or, with `folder_too`, a folder is opened; anything else gives kAccessDenied.
 // -1 with LastError() set on failure.

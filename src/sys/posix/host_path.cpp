@@ -15,9 +15,11 @@
 #include <unordered_map>
 
 #include "sys/last_error.h"
+#include "sys/mapped_names.h"
 #include "sys/path_rules.h"
 #include "sys/posix/directory_reader.h"
 #include "sys/posix/errno_map.h"
+#include "sys/posix/folder_for_change.h"
 #include "sys/posix/listed_folders.h"
 #include "sys/posix/unique_fd.h"
 #include "sys/status.h"
@@ -180,6 +182,36 @@ bool HasForbiddenChar(std::wstring_view path) {
   return path.find_first_of(L"<>:\"|?*") != std::wstring_view::npos;
 }
 
+// A path of PATH_MAX bytes or more, which no single call of the kernel takes: its folders are
+// opened from the drive's root one beneath the other, none a link, and its last name is found
+// without regard to case in the folder so opened. Only the walk reaches that deep, with the
+// names it listed, so the folders on the way are taken as spelt.
+bool ResolveLongHostPath(HostPath* result, std::wstring_view last_name) {
+  FolderForChange entry;
+  if (!OpenFolderForChange(*result, &entry)) {
+    return Fail(LastError() == win32_error::kFileNotFound ? win32_error::kPathNotFound : LastError());
+  }
+  const std::string folder = result->path.substr(0, result->path.size() - entry.name.size());
+  if (fstatat(entry.folder.get(), entry.name.c_str(), &result->status, AT_SYMLINK_NOFOLLOW) == 0) {
+    result->exists = true;
+    return true;
+  }
+  if (errno != ENOENT) return Fail(Win32ErrorFromErrno(errno));
+  const int listed = openat(entry.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return Fail(Win32ErrorFromErrno(errno));
+  DirectoryReader dir(listed);
+  const std::wstring key = ToUpperCase(last_name);
+  while (const char* name = dir.Next()) {
+    if (ToUpperCase(WideNameOf(name)) != key) continue;
+    if (fstatat(entry.folder.get(), name, &result->status, AT_SYMLINK_NOFOLLOW) != 0) break;
+    result->path = folder + name;
+    result->exists = true;
+    return true;
+  }
+  result->exists = false;
+  return true;
+}
+
 
 }  // namespace
 
@@ -210,6 +242,12 @@ bool ResolveHostPath(const std::wstring& path, HostPath* out) {
 
   std::string full = drive->root;
   for (const std::string& name : names) full = JoinHost(full, name);
+  if (full.size() >= PATH_MAX && !names.empty()) {
+    result.path = std::move(full);
+    if (!ResolveLongHostPath(&result, parsed.components.back())) return false;
+    *out = std::move(result);
+    return true;
+  }
   // The stat of the folder that holds the last name, when it was taken and is a folder itself
   // (not a link): the checks below then need not take it again.
   struct stat folder_status{};
@@ -280,9 +318,15 @@ int OpenHostFile(const HostPath& path, int flags, mode_t mode) {
       return -1;
     }
   }
+  // A path too long for open(2) is opened from its folder, reached beneath the drive's root,
+  // and is no link: ResolveHostPath took it as such.
+  FolderForChange entry;
+  const bool long_path = path.path.size() >= PATH_MAX;
+  if (long_path && !OpenFolderForChange(path, &entry)) return -1;
   UniqueFd fd;
   do {
-    fd.Reset(open(path.path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+    fd.Reset(long_path ? openat(entry.folder.get(), entry.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode)
+                       : open(path.path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
   } while (!fd.valid() && errno == EINTR);
   if (!fd.valid()) {
     SetLastErrorFromErrno();
@@ -324,6 +368,8 @@ std::string HostNameOf(std::wstring_view name) {
     const auto c = static_cast<std::uint32_t>(wc);
     if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
       out += static_cast<char>(c - kEscapeBase);
+    } else if (IsMappedNameChar(c)) {
+      out += static_cast<char>(c - kMappedNameBase);
     } else if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -345,7 +391,13 @@ std::string HostNameOf(std::wstring_view name) {
   return out;
 }
 
-std::wstring WideNameOf(std::string_view host_name) {
+namespace {
+
+// UTF-8 to wide text, each byte that is not part of a character as U+DC00 plus the byte. With
+// `names`, the characters no Windows name may hold take their mapped form, and the host name
+// that already holds such a mapped character keeps its bytes escaped, so that no two host
+// names give the same wide name.
+std::wstring WideOf(std::string_view host_name, bool names) {
   std::wstring out;
   std::size_t i = 0;
   while (i < host_name.size()) {
@@ -354,7 +406,7 @@ std::wstring WideNameOf(std::string_view host_name) {
     std::uint32_t c = 0;
     std::uint32_t minimum = 0;
     if (b < 0x80) {
-      out += static_cast<wchar_t>(b);
+      out += static_cast<wchar_t>(names && NeedsNameMapping(b) ? kMappedNameBase + b : b);
       ++i;
       continue;
     } else if ((b & 0xE0) == 0xC0) {
@@ -370,7 +422,7 @@ std::wstring WideNameOf(std::string_view host_name) {
       valid = (cont & 0xC0) == 0x80;
       c = (c << 6) | (cont & 0x3F);
     }
-    valid = valid && c >= minimum && c < 0x110000 && !(c >= 0xD800 && c <= 0xDFFF);
+    valid = valid && c >= minimum && c < 0x110000 && !(c >= 0xD800 && c <= 0xDFFF) && !(names && IsMappedNameChar(c));
     if (valid) {
       out += static_cast<wchar_t>(c);
       i += length;
@@ -381,5 +433,11 @@ std::wstring WideNameOf(std::string_view host_name) {
   }
   return out;
 }
+
+}  // namespace
+
+std::wstring WideNameOf(std::string_view host_name) { return WideOf(host_name, true); }
+
+std::wstring WideTextOf(std::string_view text) { return WideOf(text, false); }
 
 }  // namespace nox::sys::posix

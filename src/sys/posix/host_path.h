@@ -30,9 +30,13 @@ bool ResolveHostPath(const std::wstring& path, HostPath* out);
 std::wstring DrivePathOfHost(std::string_view host_path);
 
 // Name conversion between wide text and host bytes (UTF-8). Bytes that are not UTF-8 become
-// U+DC80..U+DCFF and convert back to the same bytes, so every host name round-trips.
+// U+DC80..U+DCFF, and the characters no Windows name may hold their mapped form
+// (sys/mapped_names.h); both convert back to the same bytes, so every host name round-trips.
 std::string HostNameOf(std::wstring_view name);
 std::wstring WideNameOf(std::string_view host_name);
+// Host text that is no name on a drive (a variable's value, a label, a user name): converted
+// as WideNameOf does, but with every character kept as it stands.
+std::wstring WideTextOf(std::string_view text);
 
 // Opens a resolved path with open(2) `flags` (O_CLOEXEC and O_NONBLOCK added, EINTR
 // retried). A symbolic link is followed only when its target stays inside the drive; otherwise

@@ -100,7 +100,7 @@ Status GetLogonName(std::wstring* name) {
   const int error = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found);
   if (error != 0) return posix::FailWith(posix::Win32ErrorFromErrno(error));
   if (found == nullptr) return posix::FailWith(win32_error::kFileNotFound);
-  *name = posix::WideNameOf(entry.pw_name);
+  *name = posix::WideTextOf(entry.pw_name);
   return kOk;
 }
 

@@ -26,7 +26,7 @@ Status GetProgramPath(std::wstring* path) {
 Status GetWindowsFolder(std::wstring* path) {
   const char* configured = std::getenv("NOXWATCH_WINDOWS");
   if (configured == nullptr || *configured == '\0') return posix::FailWith(win32_error::kFileNotFound);
-  const std::wstring wide = posix::WideNameOf(configured);
+  const std::wstring wide = posix::WideTextOf(configured);
   posix::HostPath host;
   if (!posix::ResolveHostPath(wide, &host) || !host.exists || !S_ISDIR(host.status.st_mode)) {
     return posix::FailWith(win32_error::kFileNotFound);

@@ -61,8 +61,8 @@ Status GetVolumeName(const std::wstring& root, VolumeName* name) {
   if (drive == nullptr) return posix::FailWith(win32_error::kPathNotFound);
   struct stat st{};
   if (stat(drive->root.c_str(), &st) != 0) return posix::FailFromErrno();
-  name->label = posix::WideNameOf(LinkNameFor("/dev/disk/by-label", st.st_dev));
-  name->serial = posix::WideNameOf(LinkNameFor("/dev/disk/by-uuid", st.st_dev));
+  name->label = posix::WideTextOf(LinkNameFor("/dev/disk/by-label", st.st_dev));
+  name->serial = posix::WideTextOf(LinkNameFor("/dev/disk/by-uuid", st.st_dev));
   return kOk;
 }
 

@@ -150,7 +150,7 @@ Status GetVolumeFileSystem(const std::wstring& root, std::wstring* name) {
   } else if (mount.fs_type.ends_with("exfat")) {
     *name = L"exFAT";
   } else {
-    *name = posix::WideNameOf(mount.fs_type);
+    *name = posix::WideTextOf(mount.fs_type);
   }
   return kOk;
 }
@@ -186,7 +186,7 @@ Status GetVolumeIdentity(const std::wstring& root, VolumeIdentity* identity) {
   posix::MountEntry mount;
   if (MountOf(drive.root, &mount) && mount.mount_point == drive.root && mount.source.starts_with("/dev/")) {
     SerialOfUuid(DeviceLinkName("/dev/disk/by-uuid", mount.source), &found.serial);
-    found.label = posix::WideNameOf(DeviceLinkName("/dev/disk/by-label", mount.source));
+    found.label = posix::WideTextOf(DeviceLinkName("/dev/disk/by-label", mount.source));
   }
   *identity = std::move(found);
   return kOk;

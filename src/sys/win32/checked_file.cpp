@@ -11,6 +11,7 @@
 
 #include "sys/fault.h"
 #include "sys/files.h"
+#include "sys/held_folder.h"
 #include "sys/path_rules.h"
 #include "sys/win32/file_handles.h"
 #include "sys/win32/handle_copy.h"
@@ -66,6 +67,7 @@ std::uint32_t CheckedFile::Attributes() const {
 Status CheckedFile::SetAttributes(std::uint32_t attributes) {
   if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
   if (CheckFault(FaultOp::kSetAttributes)) return LastErrorStatus();
+  if (win32::HasOtherNames(AsHandle(file_))) return FailWith(ERROR_ACCESS_DENIED);
   return win32::SetAttributesOf(AsHandle(file_), attributes);
 }
 
@@ -93,10 +95,11 @@ Status CheckedFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size,
   return win32::ReadAt(AsHandle(file_), offset, buffer, size, read);
 }
 
-Status CheckedFile::CopyTo(const std::wstring& target) {
-  if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
+Status CheckedFile::CopyTo(const HeldFolder& folder, const std::wstring& name) {
+  if (!IsOpen() || !folder.IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
   if (CheckFault(FaultOp::kCopyFile)) return LastErrorStatus();
-  return win32::CopyOpenFile(AsHandle(file_), target, false);
+  if (!HeldFolder::IsEntryName(name)) return FailWith(ERROR_INVALID_NAME);
+  return win32::CopyOpenFile(AsHandle(file_), folder.PathOf(name), false);
 }
 
 Status CheckedFile::Delete() {

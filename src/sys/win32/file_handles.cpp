@@ -16,6 +16,16 @@ namespace {
 constexpr std::size_t kMaxChunk = 0x40000000;
 // A UNICODE_STRING counts bytes in 16 bits.
 constexpr std::size_t kMaxNameChars = 0x7FFF;
+// The deletion that takes flags (FileDispositionInformationEx, Windows 10 1809), which the
+// headers declare for no system as old as the one the build targets.
+constexpr auto kFileDispositionInformationEx = static_cast<FILE_INFORMATION_CLASS>(64);
+struct DispositionFlags {
+  ULONG flags;
+};
+constexpr ULONG kDispositionDelete = 0x1;
+constexpr ULONG kDispositionIgnoreReadOnly = 0x10;
+// STATUS_CANNOT_DELETE, a deletion refused for the read-only bit (ntstatus.h clashes with windows.h).
+constexpr NTSTATUS kStatusCannotDelete = static_cast<NTSTATUS>(0xC0000121);
 
 Status Result(NTSTATUS status) { return NT_SUCCESS(status) ? kOk : FailWithNtStatus(status); }
 
@@ -65,10 +75,27 @@ Status SetAttributesOf(HANDLE file, std::uint32_t attributes) {
   return SetBasicInformation(file, info);
 }
 
+bool HasOtherNames(HANDLE file) {
+  // The standard information asks for no access right, so a handle opened to delete or to
+  // write can tell.
+  FILE_STANDARD_INFORMATION info;
+  IO_STATUS_BLOCK io;
+  return NT_SUCCESS(::NtQueryInformationFile(file, &io, &info, sizeof info, FileStandardInformation)) &&
+         !info.Directory && info.NumberOfLinks > 1;
+}
+
 Status DeleteThrough(HANDLE file) {
   FILE_DISPOSITION_INFORMATION info = {TRUE};
   IO_STATUS_BLOCK io;
-  return Result(::NtSetInformationFile(file, &io, &info, sizeof info, FileDispositionInformation));
+  const NTSTATUS status = ::NtSetInformationFile(file, &io, &info, sizeof info, FileDispositionInformation);
+  // Clearing the read-only bit first would clear it for every other name of the file too.
+  if (status != kStatusCannotDelete || !HasOtherNames(file)) return Result(status);
+  DispositionFlags ignoring_read_only = {kDispositionDelete | kDispositionIgnoreReadOnly};
+  // A system without that form of the call refuses as before.
+  return NT_SUCCESS(::NtSetInformationFile(file, &io, &ignoring_read_only, sizeof ignoring_read_only,
+                                           kFileDispositionInformationEx))
+             ? kOk
+             : FailWithNtStatus(status);
 }
 
 Status RenameThrough(HANDLE file, HANDLE folder, const std::wstring& name, bool replace_existing) {

@@ -40,7 +40,12 @@ ULONG SettableAttributes(std::uint32_t attributes);
 // Sets those bits on the open entry and leaves its times alone.
 Status SetAttributesOf(HANDLE file, std::uint32_t attributes);
 
-// Marks the open entry for deletion; Windows removes its name when the last handle closes.
+// True when the open entry is a file with names besides this one (hard links); false for a
+// folder, and when it cannot be told.
+bool HasOtherNames(HANDLE file);
+// Marks the open entry for deletion; Windows removes its name when the last handle closes. A
+// read-only file with other names loses this name with its bit left as it is, where the
+// system can pass over the bit (Windows 10 1809 and later); earlier systems refuse it.
 Status DeleteThrough(HANDLE file);
 // Gives the open entry the name `name` in the open folder `folder`.
 Status RenameThrough(HANDLE file, HANDLE folder, const std::wstring& name, bool replace_existing);

@@ -63,6 +63,7 @@ Status SetAttributes(const std::wstring& path, std::uint32_t attributes) {
   const Status status = OpenEntryBeneath(path, kAttributeChange, &entry);
   if (status == kFalse) return Result(::SetFileAttributesW(path.c_str(), win32::SettableAttributes(attributes)));
   if (Failed(status)) return status;
+  if (win32::HasOtherNames(entry.get())) return win32::FailWith(ERROR_ACCESS_DENIED);
   return win32::SetAttributesOf(entry.get(), attributes);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sys/fault.h"
+#include "sys/win32/file_handles.h"
 #include "sys/win32/open_beneath.h"
 #include "sys/win32/win32_status.h"
 
@@ -160,6 +161,8 @@ Status File::Size(std::uint64_t* size) const {
   *size = static_cast<std::uint64_t>(got.QuadPart);
   return kOk;
 }
+
+bool File::HasOtherNames() const { return IsOpen() && win32::HasOtherNames(AsHandle(handle_)); }
 
 Status File::Flush() {
   if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);

@@ -12,7 +12,7 @@
 namespace nox::sys::win32 {
 
 // Copies the content (read from the start, whatever the file pointer of the synchronous handle
-// `source`), the modification time and the attributes to `target`: a new file, or with
+// `source`; only its data ranges when it has holes, which the copy keeps), the modification time and the attributes to `target`: a new file, or with
 // `replace_existing` an existing file overwritten, never one reached through a reparse point.
 // Fails with ERROR_FILE_EXISTS when the target exists and is not to be replaced. A partial
 // copy is removed.

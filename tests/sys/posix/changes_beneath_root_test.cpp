@@ -15,6 +15,7 @@
 #include "scoped_drive_map.h"
 #include "sys/checked_file.h"
 #include "sys/files.h"
+#include "sys/held_folder.h"
 #include "sys/last_error.h"
 #include "sys/status.h"
 
@@ -138,14 +139,20 @@ TEST_F(ChangesBeneathRootTest, CopyOfAHeldFileNeverReplacesOrFollowsALink) {
   ASSERT_EQ(sys::CheckedFile::Open(L"E:\\real\\victim.txt", &file), kOk);
   fs::create_symlink(outside_ / "victim.txt", drive_ / "link.txt");
   WriteHostFile(drive_ / "taken.txt", "taken");
+  sys::HeldFolder root;
+  ASSERT_EQ(sys::HeldFolder::Open(L"E:\\", &root), kOk);
 
-  EXPECT_EQ(file.CopyTo(L"E:\\link.txt"), StatusFromWin32(win32_error::kFileExists));
-  EXPECT_EQ(file.CopyTo(L"E:\\taken.txt"), StatusFromWin32(win32_error::kFileExists));
-  EXPECT_EQ(file.CopyTo(L"E:\\copy.txt"), kOk);
+  EXPECT_EQ(file.CopyTo(root, L"link.txt"), StatusFromWin32(win32_error::kFileExists));
+  EXPECT_EQ(file.CopyTo(root, L"taken.txt"), StatusFromWin32(win32_error::kFileExists));
+  EXPECT_EQ(file.CopyTo(root, L"copy.txt"), kOk);
 
   EXPECT_EQ(ReadHostFile(outside_ / "victim.txt"), "outside");
   EXPECT_EQ(ReadHostFile(drive_ / "taken.txt"), "taken");
   EXPECT_EQ(ReadHostFile(drive_ / "copy.txt"), "inside");
+  // Nor is a folder that is a link taken as the one to copy into.
+  fs::create_directory_symlink(drive_ / "real", drive_ / "in");
+  sys::HeldFolder through_link;
+  EXPECT_EQ(sys::HeldFolder::Open(L"E:\\in", &through_link), StatusFromWin32(win32_error::kAccessDenied));
 }
 
 }  // namespace
