@@ -207,7 +207,9 @@ void CMainDlg::OnClose() {
       static_cast<void>(sys::RemoveFile(log));
     }
   }
-  if (!WaitForSecurityService()) return;
+  // A silent run has no window that a later start could bring back, so it would never end:
+  // it ends with its request, whatever the rescue tool's service does.
+  if (!g_state.silent_mode && !WaitForSecurityService()) return;
   if (!folder.empty()) static_cast<void>(sys::RemoveFile(JoinPath(folder, kDriverFileName)));
   host_.Destroy();
   host_.Quit(0);

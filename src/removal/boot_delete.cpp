@@ -68,10 +68,11 @@ bool IsNotFound(std::uint32_t error) {
 }
 
 // What becomes of a removal whose file could not be opened: absent (no file there now: it went
-// another way, or a folder took its name), left for the next start (held by another process)
-// or refused. A path that cannot be reached, as through a link swapped in for one of its
-// folders, is refused, never taken as gone: the file may well be there under another name.
-RemovalOutcome::Result OutcomeOfFailedOpen(const std::wstring& path) {
+// another way, or a folder took its name), left for the next start (held by another process,
+// or its own mode or ACL keeps this process out, `denied_itself`) or refused. A path that
+// cannot be reached, as through a link swapped in for one of its folders, is refused, never
+// taken as gone: the file may well be there under another name.
+RemovalOutcome::Result OutcomeOfFailedOpen(const std::wstring& path, bool denied_itself) {
   const std::uint32_t error = sys::LastError();
   if (IsNotFound(error)) return RemovalOutcome::kAbsent;
   // Windows opens for deletion only what the medium lets it delete.
@@ -82,10 +83,12 @@ RemovalOutcome::Result OutcomeOfFailedOpen(const std::wstring& path) {
   }
   const bool folder = (attributes & sys::kAttrDirectory) != 0 && (attributes & sys::kAttrReparsePoint) == 0;
   if (folder) return RemovalOutcome::kAbsent;
-  // Held by another process without sharing: only the next start can remove it. The open
-  // got as far as the file itself, so every folder on the way was opened beneath the root
-  // with no link: the path scheduled is one that stays on its drive.
-  return error == win32_error::kSharingViolation ? RemovalOutcome::kDeferred : RemovalOutcome::kRefused;
+  // Held by another process without sharing, or closed to this process by its own rights:
+  // the boot-time deletion, which runs with the system's, may remove it. Either open got as
+  // far as the file itself, so every folder on the way was opened beneath the root with no
+  // link: the path scheduled is one that stays on its drive.
+  return error == win32_error::kSharingViolation || denied_itself ? RemovalOutcome::kDeferred
+                                                                   : RemovalOutcome::kRefused;
 }
 
 // Whether the held file is beyond what `rule` removes. One whose size cannot be read is not.
@@ -99,8 +102,9 @@ bool TooLarge(const sys::CheckedFile& file, BackupRule rule) {
 RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, ThreatKind kind) {
   RemovalOutcome outcome;
   sys::CheckedFile file;
-  if (Failed(sys::CheckedFile::Open(path, &file))) {
-    outcome.result = OutcomeOfFailedOpen(path);
+  bool denied_itself = false;
+  if (Failed(sys::CheckedFile::Open(path, &file, &denied_itself))) {
+    outcome.result = OutcomeOfFailedOpen(path, denied_itself);
     if (outcome.result == RemovalOutcome::kDeferred) outcome.result = DeleteAtNextStart(path);
     return outcome;
   }
@@ -143,7 +147,8 @@ RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, Th
 
 RemovalOutcome::Result PredictRemoval(const std::wstring& path, BackupRule rule) {
   sys::CheckedFile file;
-  if (Failed(sys::CheckedFile::Open(path, &file))) return OutcomeOfFailedOpen(path);
+  bool denied_itself = false;
+  if (Failed(sys::CheckedFile::Open(path, &file, &denied_itself))) return OutcomeOfFailedOpen(path, denied_itself);
   return TooLarge(file, rule) ? RemovalOutcome::kTooLarge : RemovalOutcome::kGone;
 }
 

@@ -28,8 +28,12 @@ class CheckedFile {
   // plain paths cannot). Fails with kAccessDenied when a step of the path is a link, junction
   // or other reparse point, or the entry is no regular file (a folder, device, pipe or
   // socket); kFileNotFound or kPathNotFound when it is missing; kSharingViolation when another
-  // process holds it without sharing. Never blocks on the entry.
-  static Status Open(const std::wstring& path, CheckedFile* out);
+  // process holds it without sharing. Never blocks on the entry. `denied_itself`, when given,
+  // tells the one kAccessDenied that lies with the file and not with its path: every folder on
+  // the way opened beneath the root with no link, the entry a regular file, and its own open
+  // refused (its mode or ACL keeps this process out). The fault seam's kOpenFile stands for
+  // that last open.
+  static Status Open(const std::wstring& path, CheckedFile* out, bool* denied_itself = nullptr);
 
   bool IsOpen() const { return file_ != kInvalid; }
   // The DOS attributes of the held file; kInvalidAttributes when not open.

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The window as a user meets it, on a display of its own (Xvfb): the program started without
 switches shows its page, a click on the scan button scans the mapped stick, the page shows the
-result, and closing the window ends the program. A screenshot of the result is kept.
+result, and closing the window ends the program, as SIGTERM and SIGINT do. A screenshot of the
+result is kept.
 
 Usage: window_e2e.py PROGRAM [--screenshot FILE.png] [--xml REPORT.xml]"""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -111,6 +113,24 @@ class WindowTest(unittest.TestCase):
             if process.poll() is None:
                 process.kill()
                 process.wait()
+
+    def test_a_stop_signal_ends_the_window_through_its_closing_sequence(self):
+        # The run extracts the boot driver beside the program; only the closing sequence
+        # removes it again.
+        driver = os.path.join(os.path.dirname(self.program), "bc.sys")
+        for stop in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=stop.name):
+                process = self.start()
+                try:
+                    self.wait_for_window(process)
+                    self.assertTrue(wait_for(lambda: os.path.exists(driver), 60), "no boot driver beside the program")
+                    process.send_signal(stop)
+                    self.assertEqual(process.wait(timeout=60), 0, process.stdout.read())
+                    self.assertFalse(os.path.exists(driver), "the boot driver was left beside the program")
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
 
     def test_the_frame_is_drawn_in_its_colours_and_its_buttons_act_only_when_pressed_and_released_on_one(self):
         process = self.start()

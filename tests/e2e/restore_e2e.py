@@ -413,7 +413,7 @@ class DryRunThenRealRun(ScanGroup):
         return [a for a in self.dry["actions"] if a["action"] == action]
 
     def test_a_dry_run_needs_a_scan_to_preview(self):
-        self.assertEqual(self.without_request.returncode, 5)
+        self.assertEqual(self.without_request.returncode, 5, self.without_request.stderr[-1000:])
         self.assertIn("/dryrun previews a scan", self.without_request.stderr)
         # Nor does it stand for a command that changes files (the drives are compared below).
         self.assertEqual(self.with_command.returncode, EXIT_USAGE)

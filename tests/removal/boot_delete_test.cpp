@@ -170,6 +170,35 @@ TEST_F(BootDeleteTest, LockedFileGoesToBothListsAndTheServiceIsInstalled) {
   EXPECT_EQ(group, kBootDriverGroup);
 }
 
+TEST_F(BootDeleteTest, AFileWhoseOwnOpenIsDeniedGoesToBothListsButAFolderNever) {
+  // The fault seam denies the entry's own open, as an ACL that keeps this process out would
+  // (this process runs with every right natively, and Wine enforces no ACL): the boot-time
+  // deletion may remove the file. A folder at the name fails that open the same way.
+  const std::wstring file = folder_ / L"denied.exe";
+  const std::wstring folder = folder_ / L"denied.dir";
+  ASSERT_TRUE(test::WriteTestFile(file, "MZ"));
+  ASSERT_EQ(sys::MakeDirectory(folder), kOk);
+  const struct {
+    const char* what;
+    const std::wstring& path;
+    bool deferred;
+  } cases[] = {{"file", file, true}, {"folder", folder, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      sys::ScopedFault denied(sys::FaultOp::kOpenFile, 1, false, win32_error::kAccessDenied);
+      EXPECT_EQ(PredictRemoval(c.path, BackupRule::kWanted) == RemovalOutcome::kDeferred, c.deferred);
+    }
+    {
+      sys::ScopedFault denied(sys::FaultOp::kOpenFile, 1, false, win32_error::kAccessDenied);
+      EXPECT_EQ(RemoveNowOrAtReboot(c.path, BackupRule::kWanted).result == RemovalOutcome::kDeferred, c.deferred);
+    }
+    EXPECT_TRUE(sys::PathExists(c.path));
+    EXPECT_EQ(PendingDeletionOf(c.path), c.deferred);
+    EXPECT_EQ(InBootList(c.path), c.deferred);
+  }
+}
+
 TEST_F(BootDeleteTest, AFileThatStaysIsBackedUpAndListedOnceHoweverOftenItIsRemoved) {
   // Scan after scan before the restart finds it again, by paths spelt in either case.
   const std::wstring path = folder_ / L"stays.exe";

@@ -160,6 +160,29 @@ TEST_F(ThreatRemovalTest, LockedFileIsDeferredCountedAndLogged) {
   EXPECT_EQ(removals[0].status, RemovalStatus::kDeferred);
 }
 
+TEST_F(ThreatRemovalTest, FileWhoseOwnRightsDenyItsOpenIsDeferredCountedAndLogged) {
+  // The fault seam denies the file's own open, as an ACL that keeps this process out would.
+  const std::wstring path = MakeFile(L"denied.dat");
+  {
+    // Found with its fingerprints read already, so that the removal's open is the first one
+    // denied; the log's own opens that follow are not.
+    const Fingerprints prints = FingerprintsOfFile(path);
+    sys::ScopedFault denied(sys::FaultOp::kOpenFile, 1, false, win32_error::kAccessDenied);
+    EXPECT_EQ(scan_.removal.Remove({path, kKindKnownPath, Occasion::kFound, &prints}), kFail);
+  }
+  EXPECT_TRUE(sys::PathExists(path));
+  const ScanCounters counters = Counters();
+  EXPECT_EQ(counters[kCounterFound], 1);
+  EXPECT_EQ(counters[kCounterDeferred], 1);
+  EXPECT_EQ(counters[kCounterDeleted], 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find(sys::WideToAnsi(path) + ",," + sys::WideToAnsi(kRemovalDeferred) + ",,2,,"), std::string::npos)
+      << log;
+  const std::vector<RemovalRecord> removals = scan_.Removals();
+  ASSERT_EQ(removals.size(), 1u);
+  EXPECT_EQ(removals[0].status, RemovalStatus::kDeferred);
+}
+
 TEST_F(ThreatRemovalTest, ThreatOnAWriteProtectedMediumIsFoundAndListedAsSuchButNotLogged) {
   // The fault seam plays a medium that refuses every change, the first one tried included.
   const struct {

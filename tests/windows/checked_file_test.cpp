@@ -11,6 +11,7 @@
 
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/held_folder.h"
 #include "sys/last_error.h"
@@ -211,6 +212,25 @@ TEST_F(CheckedFileTest, FileHeldWithoutDeleteSharingIsRefused) {
     }
   }
   EXPECT_EQ(ReadTestFile(path), "MZ");
+}
+
+TEST_F(CheckedFileTest, OnlyAPlainFileIsDeniedItself) {
+  // The fault seam denies the entry's own open, as an ACL that keeps this process out would;
+  // a folder at the name fails the same open with the same error, and is no file denied.
+  ASSERT_TRUE(WriteTestFile(folder_ / L"denied.exe", "MZ"));
+  ASSERT_EQ(MakeDirectory(folder_ / L"folder.exe"), kOk);
+  const struct {
+    const wchar_t* name;
+    bool denied_itself;
+  } cases[] = {{L"denied.exe", true}, {L"folder.exe", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name);
+    ScopedFault denied(FaultOp::kOpenFile, 1, true, ERROR_ACCESS_DENIED);
+    CheckedFile file;
+    bool denied_itself = !c.denied_itself;
+    EXPECT_EQ(CheckedFile::Open(folder_ / c.name, &file, &denied_itself), StatusFromWin32(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(denied_itself, c.denied_itself);
+  }
 }
 
 }  // namespace

@@ -29,16 +29,24 @@ Status LastErrorStatus() { return StatusFromWin32(LastError()); }
 
 }  // namespace
 
-Status CheckedFile::Open(const std::wstring& path, CheckedFile* out) {
+Status CheckedFile::Open(const std::wstring& path, CheckedFile* out, bool* denied_itself) {
   out->Close();
-  if (CheckFault(FaultOp::kOpenFile)) return LastErrorStatus();
+  if (denied_itself) *denied_itself = false;
   posix::HostPath host;
   if (!posix::ResolveHostPath(path, &host)) return LastErrorStatus();
   if (!host.exists) return posix::FailWith(win32_error::kFileNotFound);
   posix::FolderForChange entry;
   if (!posix::OpenFolderForChange(host, &entry)) return LastErrorStatus();
-  const int file = posix::OpenEntry(entry, false);
-  if (file < 0) return LastErrorStatus();
+  const int file = CheckFault(FaultOp::kOpenFile) ? -1 : posix::OpenEntry(entry, false);
+  if (file < 0) {
+    const std::uint32_t error = LastError();
+    // A link or anything but a regular file at the name is refused for what it is.
+    struct stat st{};
+    if (denied_itself && error == win32_error::kAccessDenied) {
+      *denied_itself = posix::StatEntry(entry, &st) && S_ISREG(st.st_mode);
+    }
+    return posix::FailWith(error);
+  }
   out->folder_ = entry.folder.Release();
   out->file_ = file;
   out->name_ = posix::WideNameOf(entry.name);

@@ -39,20 +39,40 @@ Status RefuseAllButPlainFiles(HANDLE file) {
   return ::GetFileType(file) == FILE_TYPE_DISK ? kOk : FailWith(ERROR_ACCESS_DENIED);
 }
 
+// Whether the entry that refused its open is a plain file: opened for its attributes alone,
+// which the folder's listing right grants even where the file's ACL keeps everything else.
+bool IsPlainFileEntry(const win32::BeneathEntry& entry) {
+  win32::UniqueHandle probe;
+  return Succeeded(win32::OpenRelative(entry.folder.get(), entry.name,
+                                       {FILE_READ_ATTRIBUTES, win32::kShareAll, FILE_OPEN,
+                                        FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT},
+                                       &probe)) &&
+         Succeeded(RefuseAllButPlainFiles(probe.get()));
+}
+
 }  // namespace
 
-Status CheckedFile::Open(const std::wstring& path, CheckedFile* out) {
+Status CheckedFile::Open(const std::wstring& path, CheckedFile* out, bool* denied_itself) {
   out->Close();
-  if (CheckFault(FaultOp::kOpenFile)) return LastErrorStatus();
-  win32::UniqueHandle file;
-  Status status = win32::OpenEntryBeneath(path, kCheckedOpen, &file);
+  if (denied_itself) *denied_itself = false;
+  win32::BeneathEntry entry;
+  Status status = win32::OpenHoldingFolder(path, &entry);
   if (status == kFalse) {
     // A drive's root or a device name is no file; anything else is no drive path.
     DrivePath parsed;
     return FailWith(ParseDrivePath(path, &parsed) ? ERROR_ACCESS_DENIED : ERROR_BAD_PATHNAME);
   }
-  // A folder at the entry fails the open itself, with ERROR_ACCESS_DENIED.
-  if (Succeeded(status)) status = RefuseAllButPlainFiles(file.get());
+  if (Failed(status)) return status;
+  win32::UniqueHandle file;
+  status = CheckFault(FaultOp::kOpenFile) ? LastErrorStatus()
+                                          : win32::OpenRelative(entry.folder.get(), entry.name, kCheckedOpen, &file);
+  if (Failed(status)) {
+    // A folder at the entry fails the open with ERROR_ACCESS_DENIED too, as a link would.
+    const DWORD error = ::GetLastError();
+    if (denied_itself && error == ERROR_ACCESS_DENIED) *denied_itself = IsPlainFileEntry(entry);
+    return FailWith(error);
+  }
+  status = RefuseAllButPlainFiles(file.get());
   if (Failed(status)) return status;
   out->file_ = reinterpret_cast<std::intptr_t>(file.release());
   return kOk;

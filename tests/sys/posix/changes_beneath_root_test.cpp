@@ -14,6 +14,7 @@
 
 #include "scoped_drive_map.h"
 #include "sys/checked_file.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/held_folder.h"
 #include "sys/last_error.h"
@@ -153,6 +154,34 @@ TEST_F(ChangesBeneathRootTest, CopyOfAHeldFileNeverReplacesOrFollowsALink) {
   fs::create_directory_symlink(drive_ / "real", drive_ / "in");
   sys::HeldFolder through_link;
   EXPECT_EQ(sys::HeldFolder::Open(L"E:\\in", &through_link), StatusFromWin32(win32_error::kAccessDenied));
+}
+
+TEST_F(ChangesBeneathRootTest, OnlyARegularFileReachedWithoutLinksIsDeniedItself) {
+  // The fault seam denies the entry's own open, as a mode or ACL would for a process without
+  // root's rights; only a regular file reached through real folders counts as denied itself.
+  fs::create_directory_symlink(outside_, drive_ / "out");
+  fs::create_symlink(outside_ / "victim.txt", drive_ / "real" / "link.exe");
+  ASSERT_EQ(mkfifo((drive_ / "real" / "pipe.exe").c_str(), 0666), 0);
+  fs::create_directories(drive_ / "real" / "folder.exe");
+  const struct {
+    const wchar_t* path;
+    bool denied_itself;
+  } cases[] = {
+      {L"E:\\real\\victim.txt", true},
+      {L"E:\\out\\victim.txt", false},
+      {L"E:\\real\\link.exe", false},
+      {L"E:\\real\\pipe.exe", false},
+      {L"E:\\real\\folder.exe", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fs::path(c.path));
+    sys::ScopedFault denied(sys::FaultOp::kOpenFile, 1, true, win32_error::kAccessDenied);
+    sys::CheckedFile file;
+    bool denied_itself = !c.denied_itself;
+    EXPECT_EQ(sys::CheckedFile::Open(c.path, &file, &denied_itself), StatusFromWin32(win32_error::kAccessDenied));
+    EXPECT_EQ(denied_itself, c.denied_itself);
+  }
+  EXPECT_EQ(ReadHostFile(outside_ / "victim.txt"), "outside");
 }
 
 }  // namespace
