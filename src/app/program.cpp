@@ -2,17 +2,16 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
 #include "app/drive_status_command.h"
 #include "app/headless_host.h"
 #include "app/main_dialog.h"
 #include "app/process_state.h"
 #include "app/restore_command.h"
+#include "app/stop_closes_window.h"
 #include "app/switches.h"
 #include "app/terminal_text.h"
 #include "app/watch_station.h"
-#include "app/window_messages.h"
 #include "clean/read_ahead_pool.h"
 #include "driver/bootclean/boot_time_deletion.h"
 #include "fs/backup.h"
@@ -22,48 +21,11 @@
 #include "sys/codepage.h"
 #include "sys/device_notices.h"
 #include "sys/single_instance.h"
-#include "sys/stop_signals.h"
 #include "sys/system_paths.h"
 #include "sys/volumes.h"
 #include "update/self_update.h"
 
 namespace nox::app {
-namespace {
-
-// The requests to stop (SIGTERM, SIGINT) end a windowed run as its close button does: the
-// window is asked to close, and the closing sequence removes what the run left beside the
-// program. A request that comes before the window runs reaches it once it does.
-class StopClosesWindow {
- public:
-  // Before the window's toolkit starts threads of its own, which would otherwise receive the
-  // signals and end the program at once. False where there are no such requests.
-  bool Listen() {
-    return Succeeded(signals_.Start([this] {
-      std::lock_guard lock(mutex_);
-      requested_ = true;
-      if (window_ != nullptr) window_->Post(kWmClose, 0, 0);
-    }));
-  }
-  // `window` receives the requests until Detach, which comes before it is destroyed.
-  void Attach(WindowHost* window) {
-    std::lock_guard lock(mutex_);
-    window_ = window;
-    if (requested_) window_->Post(kWmClose, 0, 0);
-  }
-  void Detach() {
-    std::lock_guard lock(mutex_);
-    window_ = nullptr;
-  }
-
- private:
-  std::mutex mutex_;
-  WindowHost* window_ = nullptr;
-  bool requested_ = false;
-  // Last, so that its thread has ended before the rest goes.
-  sys::StopSignals signals_;
-};
-
-}  // namespace
 
 int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, WindowOpener open_window) {
   sys::UseUserCodePage();

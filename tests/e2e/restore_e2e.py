@@ -80,6 +80,18 @@ def give_serial(drive, serial):
         drive.file(".windows-serial", f"{serial:08x}\n".encode("ascii"))
 
 
+def scanned_copies(work, names):
+    """A removable E: holding a copy of the test file under each of `names` (".exe" added),
+    quick-scanned (/s /f): the drive, the run, and the backup ids by file name."""
+    e = Drive(os.path.join(work, "e"))
+    for name in names:
+        e.file(name + ".exe", test_file_bytes())
+    give_serial(e, 0x1E1E1E1E)
+    run = ProgramRun(work, {"E": ("removable", e.root)})
+    run.run("/s", "/f")
+    return e, run, backup_ids(run)
+
+
 class ScanThenUndoAll(ScanGroup):
     """A quick scan (/s /f) of an infected removable E: beside a fixed D:, then "/status", the
     backups listed, "/restore all" and "/unimmunise E: D:": E: is entry for entry, byte for
@@ -183,14 +195,8 @@ class RestoreRefusals(ScanGroup):
 
     @classmethod
     def build(cls, work):
-        e = Drive(os.path.join(work, "e"))
-        for name in ("exists", "link/through", "changed", "moved"):
-            e.file(name + ".exe", test_file_bytes())
-        give_serial(e, 0x1E1E1E1E)
+        e, run, cls.ids = scanned_copies(work, ("exists", "link/through", "changed", "moved"))
         cls.e = e
-        run = ProgramRun(work, {"E": ("removable", e.root)})
-        run.run("/s", "/f")
-        cls.ids = backup_ids(run)
         # A file of the same name where the first one was.
         e.file("exists.exe", cls.OTHER)
         # The folder of the second swapped for a link to a folder outside the drive.
@@ -279,14 +285,8 @@ class ForgedRecords(ScanGroup):
 
     @classmethod
     def build(cls, work):
-        e = Drive(os.path.join(work, "e"))
-        for name in ("escapes", "long", "longest"):
-            e.file(name + ".exe", test_file_bytes())
-        give_serial(e, 0x1E1E1E1E)
+        e, run, cls.ids = scanned_copies(work, ("escapes", "long", "longest"))
         cls.e = e
-        run = ProgramRun(work, {"E": ("removable", e.root)})
-        run.run("/s", "/f")
-        cls.ids = backup_ids(run)
         cls.forge(run, cls.ids["escapes.exe"], path=f"E:\\{cls.ESCAPES}\\x.exe", removed="2024-01-01 \x1b[8m")
         cls.forge(run, cls.ids["long.exe"], path=cls.LONG_PATH)
         cls.forge(run, cls.ids["longest.exe"], path=cls.LONGEST_PATH)
@@ -486,13 +486,9 @@ class LeftoversOfKilledRuns(ScanGroup):
 
     @classmethod
     def build(cls, work):
-        e = Drive(os.path.join(work, "e"))
-        e.file("worm.exe", test_file_bytes())
-        give_serial(e, 0x1E1E1E1E)
+        e, run, ids = scanned_copies(work, ("worm",))
         cls.e = e
-        run = ProgramRun(work, {"E": ("removable", e.root)})
-        run.run("/s", "/f")
-        cls.whole = backup_ids(run)["worm.exe"]
+        cls.whole = ids["worm.exe"]
         backups = os.path.join(run.folder, "BackFiles")
         with open(os.path.join(backups, cls.whole + ".json"), encoding="utf-8") as source:
             record = json.load(source)

@@ -52,6 +52,20 @@ class ThreatRemovalTest : public testing::Test {
     return path;
   }
 
+  // Expects `path` (a known path, kind 2) counted, logged and reported as left for the next
+  // start, and nothing deleted.
+  void ExpectDeferredOnly(const std::wstring& path) {
+    const ScanCounters counters = Counters();
+    EXPECT_EQ(counters[kCounterDeferred], 1);
+    EXPECT_EQ(counters[kCounterDeleted], 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find(sys::WideToAnsi(path) + ",," + sys::WideToAnsi(kRemovalDeferred) + ",,2,,"), std::string::npos)
+        << log;
+    const std::vector<RemovalRecord> removals = scan_.Removals();
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].status, RemovalStatus::kDeferred);
+  }
+
   test::TempFolder log_folder_;
   std::wstring log_path_ = log_folder_ / kLogFileName;
   test::TempFolder folder_{test::RemovableTestRoot()};
@@ -147,17 +161,9 @@ TEST_F(ThreatRemovalTest, LockedFileIsDeferredCountedAndLogged) {
   EXPECT_EQ(Remove(path, kKindKnownPath), kFail);
 
   locked.Release();
-  const ScanCounters counters = Counters();
-  EXPECT_EQ(counters[kCounterScanned], 1);
-  EXPECT_EQ(counters[kCounterFound], 1);
-  EXPECT_EQ(counters[kCounterDeferred], 1);
-  EXPECT_EQ(counters[kCounterDeleted], 0);
-  const std::string log = Log();
-  EXPECT_NE(log.find(sys::WideToAnsi(path) + ",," + sys::WideToAnsi(kRemovalDeferred) + ",,2,,"), std::string::npos)
-      << log;
-  const std::vector<RemovalRecord> removals = scan_.Removals();
-  ASSERT_EQ(removals.size(), 1u);
-  EXPECT_EQ(removals[0].status, RemovalStatus::kDeferred);
+  EXPECT_EQ(Counters()[kCounterScanned], 1);
+  EXPECT_EQ(Counters()[kCounterFound], 1);
+  ExpectDeferredOnly(path);
 }
 
 TEST_F(ThreatRemovalTest, FileWhoseOwnRightsDenyItsOpenIsDeferredCountedAndLogged) {
@@ -171,16 +177,8 @@ TEST_F(ThreatRemovalTest, FileWhoseOwnRightsDenyItsOpenIsDeferredCountedAndLogge
     EXPECT_EQ(scan_.removal.Remove({path, kKindKnownPath, Occasion::kFound, &prints}), kFail);
   }
   EXPECT_TRUE(sys::PathExists(path));
-  const ScanCounters counters = Counters();
-  EXPECT_EQ(counters[kCounterFound], 1);
-  EXPECT_EQ(counters[kCounterDeferred], 1);
-  EXPECT_EQ(counters[kCounterDeleted], 0);
-  const std::string log = Log();
-  EXPECT_NE(log.find(sys::WideToAnsi(path) + ",," + sys::WideToAnsi(kRemovalDeferred) + ",,2,,"), std::string::npos)
-      << log;
-  const std::vector<RemovalRecord> removals = scan_.Removals();
-  ASSERT_EQ(removals.size(), 1u);
-  EXPECT_EQ(removals[0].status, RemovalStatus::kDeferred);
+  EXPECT_EQ(Counters()[kCounterFound], 1);
+  ExpectDeferredOnly(path);
 }
 
 TEST_F(ThreatRemovalTest, ThreatOnAWriteProtectedMediumIsFoundAndListedAsSuchButNotLogged) {
