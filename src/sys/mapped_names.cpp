@@ -2,12 +2,6 @@
 
 namespace nox {
 
-bool NeedsNameMapping(std::uint32_t c) {
-  return (c >= 1 && c < 0x20) || std::wstring_view(L"<>:\"|?*\\").find(static_cast<wchar_t>(c)) != std::wstring_view::npos;
-}
-
-bool IsMappedNameChar(std::uint32_t c) { return c > kMappedNameBase && c < kMappedNameBase + 0x80 && NeedsNameMapping(c - kMappedNameBase); }
-
 std::wstring ReadablePath(std::wstring_view path) {
   static constexpr wchar_t kHex[] = L"0123456789abcdef";
   std::wstring out;

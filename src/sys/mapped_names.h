@@ -12,10 +12,18 @@ namespace nox {
 
 inline constexpr std::uint32_t kMappedNameBase = 0xF000;
 
-// Whether the character `c` (below 0x80) is one a name found on a drive carries mapped.
-bool NeedsNameMapping(std::uint32_t c);
+// Whether the character `c` (below 0x80) is one a name found on a drive carries mapped. Inline:
+// the host-name conversion asks it of every byte of every name a listing gives.
+constexpr bool NeedsNameMapping(std::uint32_t c) {
+  switch (c) {
+    case '<': case '>': case ':': case '"': case '|': case '?': case '*': case '\\': return true;
+    default: return c >= 1 && c < 0x20;
+  }
+}
 // Whether `c` is the mapped form of such a character.
-bool IsMappedNameChar(std::uint32_t c);
+constexpr bool IsMappedNameChar(std::uint32_t c) {
+  return c > kMappedNameBase && c < kMappedNameBase + 0x80 && NeedsNameMapping(c - kMappedNameBase);
+}
 
 // `path` as people read it in the log and the report: each mapped character as the character
 // it stands for, except a control character or a backslash (which would read as a separator),
