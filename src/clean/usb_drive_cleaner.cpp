@@ -96,6 +96,9 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       if (context_.StopRequested()) return kFail;
       if (HasAttribute(entry.attributes, sys::kAttrReparsePoint)) continue;
       std::wstring path = drive.root + entry.name;
+      // The removable roots are swept twice: what a dry run planned to remove the first time,
+      // a real run would not list the second.
+      if (context_.plan.ChangedBefore(path)) continue;
       if (HasAttribute(entry.attributes, sys::kAttrDirectory)) {
         // The fixed-drive type makes a companion's removal also show the folder again.
         if (HasAttribute(entry.attributes, sys::kAttrHidden)) static_cast<void>(CheckFakeFolderExecutables(&path, sys::kDriveFixed));

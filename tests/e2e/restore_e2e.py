@@ -378,6 +378,8 @@ class DryRunThenRealRun(ScanGroup):
         e.file(AI_BOY_FOLDER + "/usp10.dll", cls.COMPANION)
         e.file(AI_BOY_FOLDER + "/deeper/copy.exe", test_file_bytes())
         e.file("Music/usp10.dll", cls.COMPANION)
+        # Swept at the root twice (every drive, then the removable ones): a real run finds it once.
+        e.file("Recycled.exe", b"MZ")
         d = Drive(os.path.join(work, "d"))
         d.folder("Docs", HIDDEN)
         d.file("Docs.exe", cls.COMPANION)
