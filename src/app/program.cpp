@@ -11,6 +11,7 @@
 #include "app/stop_closes_window.h"
 #include "app/switches.h"
 #include "app/terminal_text.h"
+#include "app/volume_notice_relay.h"
 #include "app/watch_station.h"
 #include "clean/read_ahead_pool.h"
 #include "driver/bootclean/boot_time_deletion.h"
@@ -146,9 +147,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   CMainDlg dialog(host, instance, report_path);
   // Volumes that come and go reach the window as the system's device notices do.
   sys::VolumeMonitor volumes;
-  static_cast<void>(volumes.Start([&host](sys::VolumeEvent event, std::uint32_t unit_mask) {
-    host.PostVolumeNotice(event == sys::VolumeEvent::kArrival ? kDbtDeviceArrival : kDbtDeviceRemoveComplete, unit_mask);
-  }));
+  static_cast<void>(RelayVolumeNotices(host, volumes));
   if (stop) stop->Attach(&host);
   const int result = host.RunMessageLoop(dialog);
   if (stop) stop->Detach();

@@ -17,6 +17,9 @@ class WindowHost : public DialogHost {
   virtual int RunMessageLoop(CMainDlg& dialog) = 0;
   // WM_DEVICECHANGE for a volume notice from another thread.
   virtual void PostVolumeNotice(std::uintptr_t event, std::uint32_t unit_mask) = 0;
+  // True when the system sends its volume notices to the window itself, so that a volume
+  // monitor beside it would deliver each one twice.
+  virtual bool GetsSystemVolumeNotices() const { return false; }
 };
 
 // Opens the platform's window; null when it cannot be shown (no display to show it on).

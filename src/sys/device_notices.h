@@ -1,6 +1,7 @@
-// Volume arrival and removal notices. Windows sends WM_DEVICECHANGE to the window itself, so
-// there the monitor only exists; on Linux it watches the kernel's device events and the mount
-// table and reports the drive letters that came and went.
+// Volume arrival and removal notices, for a program with no window that gets them itself: on
+// Windows the monitor takes the system's WM_DEVICECHANGE broadcasts in a hidden window of its
+// own; on Linux it watches the kernel's device events and the mount table. Both report the
+// drive letters that came and went.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ class VolumeMonitor {
   VolumeMonitor& operator=(const VolumeMonitor&) = delete;
 
   // Starts watching; kFail without a receiver, when already started, or when nothing can be
-  // watched. On Windows it always succeeds and never calls back.
+  // watched.
   Status Start(VolumeNotice notice);
   // No notice is delivered once Stop returns. Safe to call when not started.
   void Stop();

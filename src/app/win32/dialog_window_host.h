@@ -25,6 +25,8 @@ class DialogWindowHost final : public WindowHost {
   // dialog cannot be created.
   int RunMessageLoop(CMainDlg& dialog) override;
   void PostVolumeNotice(std::uintptr_t event, std::uint32_t unit_mask) override;
+  // The system broadcasts volume arrival and removal to the dialog as to every top-level window.
+  bool GetsSystemVolumeNotices() const override { return true; }
 
   void Post(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void StartTimer(std::uint32_t id, std::uint32_t interval_ms) override;
