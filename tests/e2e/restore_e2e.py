@@ -386,10 +386,13 @@ class DryRunThenRealRun(ScanGroup):
         cls.e, cls.d = e, d
         run = ProgramRun(work, {"E": ("removable", e.root), "D": ("fixed", d.root)})
         if drive_fixtures.MODE == "native":
+            # A machine without a store keeps none: a dry run's reads create nothing.
+            cls.storeless_code = run.run("/dryrun", "/f").returncode
+            cls.store_made = os.path.exists(run.registry)
             seed_registry_store(run.registry, 0)  # an installed system's store, with values of its own
         cls.before = {drive: tree_hash(drive.root) for drive in (e, d)}
         cls.store_before = file_bytes(run.registry)
-        cls.program_before = sorted(os.listdir(run.folder))
+        cls.program_before = sorted(name for name in os.listdir(run.folder) if name != "r.json")
         cls.without_request = run.run("/dryrun").result
         cls.with_command = run.run("/unimmunise", "E:", "/dryrun").result
         cls.dry_code = run.run("/dryrun", "/f").returncode
@@ -425,6 +428,8 @@ class DryRunThenRealRun(ScanGroup):
         self.assertEqual(self.dry_code, 0, self.run_.result.stderr[-2000:])
         self.assertEqual(self.after_dry, self.before)
         if drive_fixtures.MODE == "native":
+            self.assertEqual(self.storeless_code, 0)
+            self.assertFalse(self.store_made, "a registry store made by a dry run")
             # Under Wine each run has a fresh prefix, and with it a registry of its own.
             self.assertEqual(self.store_after, self.store_before, "the registry store")
         self.assertEqual(self.program_after, self.program_before, "no log, backup or driver file")

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -200,11 +201,18 @@ bool CheckOrCreateSchema(sqlite3* db, std::string* why) {
   return false;
 }
 
-// The open database, or null when the store is unusable. Called with g_mutex held.
-sqlite3* Database() {
+// Whether a call may create the store: a read of a store that is not there finds nothing,
+// and leaves no file behind (a dry run, or a machine the program only looked at).
+enum class StoreUse { kRead, kWrite };
+
+// The open database, or null when the store is unusable (or, for a read, not there yet).
+// Called with g_mutex held.
+sqlite3* Database(StoreUse use) {
   if (g_state == StoreState::kReady) return g_db;
   if (g_state == StoreState::kBad) return nullptr;
   const std::string path = RegistryStorePath();
+  struct stat info {};
+  if (use == StoreUse::kRead && lstat(path.c_str(), &info) != 0 && errno == ENOENT) return nullptr;
   MakeParentFolders(path);
   std::string why;
   sqlite3* db = nullptr;
@@ -268,7 +276,7 @@ int KeyExists(sqlite3* db, KeyId key) {
 template <typename Body>
 Status Read(KeyId key, Body body) {
   std::lock_guard lock(g_mutex);
-  sqlite3* db = Database();
+  sqlite3* db = Database(StoreUse::kRead);
   if (!db) return Fail(win32_error::kFileNotFound);
   const int rc = KeyExists(db, key);
   if (rc == SQLITE_DONE) return Fail(kKeyDeleted);
@@ -280,7 +288,7 @@ Status Read(KeyId key, Body body) {
 template <typename Body>
 Status Write(Body body) {
   std::lock_guard lock(g_mutex);
-  sqlite3* db = Database();
+  sqlite3* db = Database(StoreUse::kWrite);
   if (!db) {
     SetLastError(win32_error::kBadDatabase);
     return kFail;
@@ -311,7 +319,7 @@ void ReopenRegistryStore() {
 
 Status StoreOpenKey(RegistryRoot root, const std::wstring& subkey, KeyId* id) {
   std::lock_guard lock(g_mutex);
-  sqlite3* db = Database();
+  sqlite3* db = Database(StoreUse::kRead);
   if (!db) return Fail(win32_error::kFileNotFound);
   const int rc = WalkPath(db, root, SplitSubkey(subkey), id);
   if (rc == SQLITE_DONE) return Fail(win32_error::kFileNotFound);
