@@ -24,3 +24,7 @@ endif()
 # The tests' own release public key, where the program keeps the real one.
 list(APPEND NOX_TEST_RESOURCES BINARYTYPE 230 ${NOX_TEST_KEYS}/release.der)
 add_dependencies(noxwatch_tests nox_test_keys)
+# The product's udev rule, for the tests of the Linux write-protection switch.
+if(NOT WIN32)
+  list(APPEND NOX_TEST_RESOURCES TEXTTYPE 217 ${PROJECT_SOURCE_DIR}/packaging/udev/80-noxwatch-read-only.rules)
+endif()

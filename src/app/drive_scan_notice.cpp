@@ -1,10 +1,17 @@
 #include "app/drive_scan_notice.h"
 
+#include <string>
+
+#include "text/catalogue.h"
+
 namespace nox::app {
 namespace {
 
-std::wstring Count(std::int32_t n, const wchar_t* one, const wchar_t* many) {
-  return std::to_wstring(n) + L" " + (n == 1 ? one : many);
+using text::Format;
+
+// "1 file", "2 files": the key's "_one" or "_many" text, as the language counts.
+std::wstring Count(std::int32_t n, const std::string& key) {
+  return Format(key + (n == 1 ? "_one" : "_many"), {std::to_wstring(n)});
 }
 
 // "E:" or "E: (LABEL)".
@@ -22,19 +29,17 @@ DriveScanNotice DescribeDriveScan(const ReportVolume& volume, const ScanCounters
   const std::int32_t found = counters[kCounterFound];
   DriveScanNotice notice;
   if (volume.interrupted) {
-    notice.summary = L"Scan of " + drive + L" interrupted";
+    notice.summary = Format("notice.interrupted", {drive});
   } else if (found == 0) {
-    notice.summary = drive + L" is clean";
+    notice.summary = Format("notice.clean", {drive});
   } else {
-    notice.summary = Count(found, L"threat", L"threats") + L" found on " + drive;
+    notice.summary = Format(found == 1 ? "notice.found_one" : "notice.found_many", {std::to_wstring(found), drive});
   }
-  notice.body = Count(counters[kCounterScanned], L"file", L"files") + L" checked, " +
-                Count(found, L"threat", L"threats") + L" found, " + std::to_wstring(counters[kCounterDeleted]) +
-                L" deleted";
-  if (counters[kCounterDeferred] > 0) {
-    notice.body += L", " + std::to_wstring(counters[kCounterDeferred]) + L" at the next start";
-  }
-  notice.body += volume.interrupted ? L"; the drive left or the program stopped before the end." : L".";
+  const bool deferred = counters[kCounterDeferred] > 0;
+  const char* body = volume.interrupted ? (deferred ? "notice.body_deferred_interrupted" : "notice.body_interrupted")
+                                        : (deferred ? "notice.body_deferred" : "notice.body");
+  notice.body = Format(body, {Count(counters[kCounterScanned], "notice.files"), Count(found, "notice.threats"),
+                              std::to_wstring(counters[kCounterDeleted]), std::to_wstring(counters[kCounterDeferred])});
   return notice;
 }
 

@@ -9,6 +9,8 @@
 #include "app/process_state.h"
 #include "app/restore_command.h"
 #include "app/stop_closes_window.h"
+#include "app/subcommand.h"
+#include "app/subcommand_line.h"
 #include "app/switches.h"
 #include "app/terminal_text.h"
 #include "app/volume_notice_relay.h"
@@ -30,6 +32,13 @@ namespace nox::app {
 
 int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, WindowOpener open_window) {
   sys::UseUserCodePage();
+  // The subcommands ("scan", "--help", ...) leave the Windows switches as they are.
+  const SubcommandLine line = ParseSubcommandLine(arguments, kMaxReadAheadThreads);
+  if (line.command != Subcommand::kNone) {
+    return RunSubcommand(line, arguments[0], [&](const std::vector<std::wstring>& switches) {
+      return RunProgram(switches, has_display, open_window);
+    });
+  }
   // A preview of a scan only: a command that changes files must not run in its place.
   if (HasDryRunSwitch(arguments) && (HasRestoreSwitch(arguments) || HasUnimmuniseSwitch(arguments))) {
     std::fprintf(stderr, "noxwatch: /dryrun previews a scan only; /restore and /unimmunise have no dry run\n");

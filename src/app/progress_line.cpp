@@ -5,7 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "app/terminal_text.h"
 #include "scan/scan_engine.h"
+#include "sys/codepage.h"
+#include "sys/folder_drives.h"
 #include "sys/clock.h"
 #include "sys/terminal.h"
 #include "sys/volumes.h"
@@ -69,6 +72,12 @@ ProgressSample ProgressLine::Sample(bool finished) const {
   ProgressSample s;
   s.mode = mode_;
   s.drive = tally_.walked_drive;
+  if (s.drive != 0) {
+    // On Linux the folder the letter stands for; where the letter is the name, nothing more.
+    const std::wstring root{s.drive, L':', L'\\'};
+    const std::wstring shown = sys::ShownPath(root);
+    if (shown != root) s.drive_name = sys::WideToUtf8(TerminalText(shown));
+  }
   s.files = tally_.scanned;
   s.bytes = tally_.checked_bytes;
   s.found = tally_.found;

@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "app/command_arguments.h"
+#include "app/iso_time.h"
 #include "app/program.h"
 #include "app/terminal_text.h"
+#include "detect/threat_kind.h"
 #include "log/json_text.h"
 #include "log/logger.h"
 #include "removal/backup_restore.h"
@@ -68,7 +70,8 @@ void AppendBackup(std::string& out, const BackupEntry& entry, const std::vector<
     out += ", \"path\": ";
     AppendJsonString(out, r.path);
     out += ", \"kind\": " + std::to_string(r.kind) + ", \"attributes\": " + std::to_string(r.attributes) +
-           ", \"modified\": " + std::to_string(r.modified) + ", \"serial\": " + std::to_string(r.serial) + ", \"label\": ";
+           ", \"kind_name\": \"" + ThreatKindName(r.kind) + "\", \"modified\": " + std::to_string(r.modified) +
+           ", \"modified_time\": \"" + IsoTimeOfFileTime(r.modified) + "\", \"serial\": " + std::to_string(r.serial) + ", \"label\": ";
     AppendJsonString(out, r.label);
     out += ", \"md5\": ";
     AppendJsonString(out, r.md5);

@@ -12,23 +12,18 @@
 #include "sys/program_start.h"
 #include "sys/prompts.h"
 #include "sys/system_restart.h"
+#include "text/catalogue.h"
 
 namespace nox::app {
 namespace {
 
 constexpr wchar_t kMakerWebSite[] = L"https://noxwatch.vardenic.example/";
 
-constexpr wchar_t kInducCaption[] = L"发现Win32.Induc 系列病毒，并已成功清除~";
-constexpr wchar_t kInducText[] = L"已成功清除修复Win32.Induc 系列病毒，请重新编译您的Delphi程序。\n是否想得到更多安全保护？";
-constexpr wchar_t kSuggestionCaption[] = L"建议";
-constexpr wchar_t kRescueText[] = L"是否使用Ostrelle查杀未知病毒？";
-constexpr wchar_t kRestartCaption[] = L"建议重启";
-constexpr wchar_t kRestartText[] = L"发现病毒,需要重启删除,是否重启?";
-
 constexpr std::uint32_t kQuestion = sys::kPromptYesNo | sys::kPromptIconQuestion;
 
-bool Ask(const wchar_t* text, const wchar_t* caption) {
-  return sys::ShowPrompt(text, caption, kQuestion) == sys::kAnswerYes;
+// The question and its caption, by their keys in the catalogue.
+bool Ask(const char* text, const char* caption) {
+  return sys::ShowPrompt(text::Text(text), text::Text(caption), kQuestion) == sys::kAnswerYes;
 }
 
 }  // namespace
@@ -37,7 +32,7 @@ void AskAfterScan(const ScanCounters& c, int os_class) {
   const DelphiRepairStatus delphi = g_delphi_repair_status;
   if (delphi != DelphiRepairStatus::kClean) g_state.delphi_virus_notice.Raise();
   if (delphi == DelphiRepairStatus::kInducRemoved) {
-    if (Ask(kInducText, kInducCaption)) static_cast<void>(sys::OpenWebAddress(kMakerWebSite));
+    if (Ask("followup.induc", "followup.induc_caption")) static_cast<void>(sys::OpenWebAddress(kMakerWebSite));
     g_delphi_repair_status = DelphiRepairStatus::kNothingFound;
     return;
   }
@@ -54,11 +49,11 @@ void AskAfterScan(const ScanCounters& c, int os_class) {
       static_cast<void>(sys::StartProgram(security_program, {}, true));
     } else {
       sys::SleepMilliseconds(1000);
-      if (Ask(kRescueText, kSuggestionCaption)) static_cast<void>(sys::StartProgram(security_program, {}, true));
+      if (Ask("followup.rescue", "followup.suggestion_caption")) static_cast<void>(sys::StartProgram(security_program, {}, true));
     }
     return;
   }
-  if (static_cast<std::uint32_t>(c[kCounterDeleted]) < static_cast<std::uint32_t>(found) && Ask(kRestartText, kRestartCaption)) {
+  if (static_cast<std::uint32_t>(c[kCounterDeleted]) < static_cast<std::uint32_t>(found) && Ask("followup.restart", "followup.restart_caption")) {
     EnablePrivilege(L"SeShutdownPrivilege");
     static_cast<void>(sys::RestartSystem());
   }

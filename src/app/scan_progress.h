@@ -14,6 +14,7 @@ inline constexpr std::int64_t kFilesNotCounted = -1;
 struct ProgressSample {
   std::int32_t mode = 0;        // the request's ScanMode
   wchar_t drive = 0;            // the drive letter walked; 0 before the first
+  std::string drive_name;       // the drive's folder as the user knows it (UTF-8), or empty
   std::int64_t files = 0;       // files checked
   std::int64_t bytes = 0;       // bytes the file check read
   std::int32_t found = 0;
@@ -25,7 +26,9 @@ struct ProgressSample {
 
 // "1.5 MiB" style, 1024-based, one decimal from KiB up.
 std::string FormatByteCount(std::int64_t bytes);
-// One line of at most `columns` - 1 characters, so that a terminal never wraps it.
+// One line of at most `columns` - 1 characters, so that a terminal never wraps it. What does
+// not fit goes in this order: the drive's name, the throughput, the bytes, the request's name,
+// the threats, the drive's letter; the files checked, the percentage and the time left stay to the last.
 std::string FormatProgress(const ProgressSample& sample, std::size_t columns);
 
 }  // namespace nox::app

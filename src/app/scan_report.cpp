@@ -1,8 +1,12 @@
 #include "app/scan_report.h"
 
+#include "app/iso_time.h"
+#include "app/process_state.h"
 #include "detect/threat_kind.h"
 #include "fs/whole_file.h"
 #include "log/json_text.h"
+#include "sys/clock.h"
+#include "sys/folder_drives.h"
 #include "sys/mapped_names.h"
 
 namespace nox::app {
@@ -20,8 +24,8 @@ const char* RemovalStatusName(RemovalStatus status) {
   return "failed";
 }
 
-void AppendPlannedActions(std::string& out, const std::vector<PlannedAction>& actions) {
-  out += ", \"dry_run\": true, \"actions\": [";
+void AppendActions(std::string& out, bool dry_run, bool shown_paths, const std::vector<PlannedAction>& actions) {
+  out += dry_run ? ", \"dry_run\": true, \"actions\": [" : ", \"actions\": [";
   for (std::size_t i = 0; i < actions.size(); ++i) {
     const PlannedAction& a = actions[i];
     if (i) out += ", ";
@@ -35,6 +39,10 @@ void AppendPlannedActions(std::string& out, const std::vector<PlannedAction>& ac
     if (a.kind) out += std::string(", \"kind_name\": \"") + ThreatKindName(*a.kind) + "\"";
     out += ", \"reason\": ";
     AppendJsonString(out, std::wstring(a.reason.begin(), a.reason.end()));
+    if (shown_paths) {
+      out += ", \"host_path\": ";
+      AppendJsonString(out, ReadablePath(sys::ShownPath(a.path)));
+    }
     out += "}";
   }
   out += "]";
@@ -55,7 +63,12 @@ std::string FormatScanReport(const ScanReport& report) {
     if (i) out += ", ";
     out += "{\"root\": ";
     AppendJsonString(out, report.drives[i].root);
-    out += ", \"type\": " + std::to_string(report.drives[i].type) + "}";
+    out += ", \"type\": " + std::to_string(report.drives[i].type);
+    if (report.shown_paths) {
+      out += ", \"folder\": ";
+      AppendJsonString(out, ReadablePath(sys::ShownPath(report.drives[i].root)));
+    }
+    out += "}";
   }
   out += "], \"removals\": [";
   for (std::size_t i = 0; i < report.removals.size(); ++i) {
@@ -77,6 +90,10 @@ std::string FormatScanReport(const ScanReport& report) {
       out += ", \"lure\": ";
       AppendJsonString(out, ReadablePath(r.lure));
     }
+    if (report.shown_paths) {
+      out += std::string(", \"reason\": \"") + ThreatKindReason(r.kind) + "\", \"host_path\": ";
+      AppendJsonString(out, ReadablePath(sys::ShownPath(r.path)));
+    }
     out += "}";
   }
   out += "]";
@@ -89,7 +106,12 @@ std::string FormatScanReport(const ScanReport& report) {
     AppendJsonString(out, report.volume->serial);
     out += report.volume->interrupted ? ", \"interrupted\": true}" : ", \"interrupted\": false}";
   }
-  if (report.dry_run) AppendPlannedActions(out, report.actions);
+  if (report.dry_run || (report.shown_paths && !report.actions.empty())) AppendActions(out, report.dry_run, report.shown_paths, report.actions);
+  if (!report.time.empty()) out += ", \"time\": \"" + report.time + "\"";
+  if (!report.build.empty()) {
+    out += ", \"build\": ";
+    AppendJsonString(out, report.build);
+  }
   out += "}\n";
   return out;
 }
@@ -106,7 +128,10 @@ std::wstring FormatPlannedAction(const PlannedAction& action) {
 }
 
 Status WriteScanReport(const ScanReport& report, const std::wstring& path) {
-  return WriteWholeFile(path, FormatScanReport(report));
+  ScanReport stamped = report;
+  stamped.time = IsoTimeOfFileTime(sys::SystemFileTime());
+  stamped.build = kProgramBuild;
+  return WriteWholeFile(path, FormatScanReport(stamped));
 }
 
 }  // namespace nox::app

@@ -37,9 +37,18 @@ struct ScanReport {
   DriveList drives;
   std::vector<ReportRemoval> removals;
   std::optional<ReportVolume> volume;  // named in the report only when given
-  // A dry run: "dry_run": true and its "actions", in order; neither appears after a real run.
+  // A dry run: "dry_run": true and its "actions", in order. After a real run, in the reports
+  // of the subcommands (shown_paths), "actions" names the unhides and immunisations made;
+  // "dry_run" never appears.
   bool dry_run = false;
   std::vector<PlannedAction> actions;
+  // When the report was written (ISO 8601, UTC) and the program's build, neither shown while
+  // empty (WriteScanReport sets both); and whether each drive is named with its folder as the
+  // user knows it ("folder": the host folder on Linux) and each removal with its path so
+  // ("host_path") and its kind's reason, as the subcommands' reports are.
+  std::string time;
+  std::wstring build;
+  bool shown_paths = false;
 };
 
 // One planned action as the terminal shows it: the action, the path (and a rename's new one),
@@ -47,7 +56,8 @@ struct ScanReport {
 std::wstring FormatPlannedAction(const PlannedAction& action);
 
 std::string FormatScanReport(const ScanReport& report);
-// Writes the report to `path` (a drive path); the file is replaced whole or left as it was.
+// Writes the report to `path` (a drive path), with its time and build; the file is replaced
+// whole or left as it was.
 Status WriteScanReport(const ScanReport& report, const std::wstring& path);
 
 }  // namespace nox::app

@@ -2,13 +2,14 @@
 
 #include "settings/shortcut_installer.h"
 #include "sys/prompts.h"
+#include "text/catalogue.h"
 
 namespace nox::app {
 namespace {
 
-constexpr wchar_t kCaption[] = L"Quorvel提醒您：";
-constexpr wchar_t kCreatedText[] = L"已成功创建快捷方式！";
-constexpr wchar_t kRemovedText[] = L"已成功清除快捷方式！";
+constexpr char kCaption[] = "shortcuts.caption";
+constexpr char kCreatedText[] = "shortcuts.created";
+constexpr char kRemovedText[] = "shortcuts.removed";
 
 }  // namespace
 
@@ -17,7 +18,8 @@ Status SetShortcuts(std::int32_t value, const std::wstring& program) {
   ShortcutInstaller installer;
   const Status status = value == 1 ? installer.InstallCopy(program) : installer.RemoveCopy(program);
   if (Succeeded(status)) {
-    sys::ShowPrompt(value == 1 ? kCreatedText : kRemovedText, kCaption, sys::kPromptOk | sys::kPromptIconWarning);
+    sys::ShowPrompt(text::Text(value == 1 ? kCreatedText : kRemovedText), text::Text(kCaption),
+                    sys::kPromptOk | sys::kPromptIconWarning);
   }
   return status;
 }

@@ -14,6 +14,7 @@
 #include "sys/desktop_notice.h"
 #include "sys/device_notices.h"
 #include "sys/files.h"
+#include "sys/folder_drives.h"
 #include "sys/path_rules.h"
 #include "sys/system_paths.h"
 #include "sys/terminal.h"
@@ -22,6 +23,15 @@ namespace nox::app {
 namespace {
 
 constexpr wchar_t kReportsFolderName[] = L"reports";
+
+// A path in a message: as the host names it on Linux.
+std::wstring Shown(const std::wstring& drive_path) { return TerminalText(sys::ShownPath(drive_path)); }
+
+// A drive in a message: its letter, and on Linux the folder it stands for beside it.
+std::wstring ShownDrive(const std::wstring& root) {
+  const std::wstring shown = sys::ShownPath(root);
+  return TerminalText(shown == root ? root : root + L" (" + shown + L")");
+}
 
 }  // namespace
 
@@ -72,7 +82,7 @@ int WatchStation::Run() {
   }
   reports_folder_ = JoinPath(data_folder, kReportsFolderName);
   if (!sys::IsDirectoryPath(reports_folder_) && Failed(sys::MakeDirectory(reports_folder_))) {
-    std::fprintf(stderr, "noxwatch: cannot make the reports folder %ls\n", TerminalText(reports_folder_).c_str());
+    std::fprintf(stderr, "noxwatch: cannot make the reports folder %ls\n", Shown(reports_folder_).c_str());
     return 1;
   }
   // Without the known-path list no scan may run; the user has been told.
@@ -90,8 +100,7 @@ int WatchStation::Run() {
     static_cast<void>(controller_.Shutdown());  // nothing ran; the worker ends at once
     return 1;
   }
-  std::fprintf(stderr, "noxwatch: watching for removable drives; reports go to %ls\n",
-               TerminalText(reports_folder_).c_str());
+  std::fprintf(stderr, "noxwatch: watching for removable drives; reports go to %ls\n", Shown(reports_folder_).c_str());
 
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -152,7 +161,7 @@ void WatchStation::StartNextScan() {
   volume_ = {root, name.label, name.serial, false};
   if (Failed(controller_.StartDriveScan(drive))) return;
   scanning_ = drive;
-  std::fprintf(stderr, "noxwatch: scanning %ls\n", TerminalText(root).c_str());
+  std::fprintf(stderr, "noxwatch: scanning %ls\n", ShownDrive(root).c_str());
   progress_.Begin(kModeScanOneDrive, {drive});
 }
 
@@ -173,12 +182,11 @@ void WatchStation::FinishScan() {
   report.volume = volume_;
   const std::wstring path = NewReportPath(scanning_->root);
   if (Failed(WriteScanReport(report, path))) {
-    std::fprintf(stderr, "noxwatch: cannot write the report %ls\n", TerminalText(path).c_str());
+    std::fprintf(stderr, "noxwatch: cannot write the report %ls\n", Shown(path).c_str());
   } else {
     std::fprintf(stderr, "noxwatch: %ls %s: %d files checked, %d threats found, %d deleted; report %ls\n",
                  TerminalText(scanning_->root).c_str(), volume_.interrupted ? "interrupted" : "scanned",
-                 counters[kCounterScanned], counters[kCounterFound], counters[kCounterDeleted],
-                 TerminalText(path).c_str());
+                 counters[kCounterScanned], counters[kCounterFound], counters[kCounterDeleted], Shown(path).c_str());
   }
   const DriveScanNotice notice = DescribeDriveScan(volume_, counters);
   // Without a session bus (a system service) there is no desktop to tell; the report and the

@@ -78,8 +78,9 @@ Status UnhideAfterCompanion(ScanContext& context, const std::wstring& folder, st
   if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrHidden) == 0) return kOk;
   if (context.plan.WasUnhidden(folder)) return kOk;
   ++context.tally.repaired;
-  if (!context.plan.Intercept(PlannedActionType::kUnhide, folder, std::nullopt, "hidden by a worm")) {
-    static_cast<void>(sys::SetAttributes(folder, sys::kAttrNormal));
+  if (!context.plan.Intercept(PlannedActionType::kUnhide, folder, std::nullopt, "hidden by a worm") &&
+      Succeeded(sys::SetAttributes(folder, sys::kAttrNormal))) {
+    context.plan.RecordDone(PlannedActionType::kUnhide, folder, "hidden by a worm");
   }
   return kFail;
 }

@@ -83,10 +83,13 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       if (!IsLink(sys::GetAttributes(autorun))) {
         // Deleted or not, what stands there decides the immunisation.
         if (sys::PathExists(autorun)) static_cast<void>(context_.removal.Remove({autorun, kKindAutorun, Occasion::kNamed}));
-        if (!context_.plan.WouldExist(autorun) &&
-            (context_.plan.Intercept(PlannedActionType::kImmunise, autorun, std::nullopt, "free autorun.inf") ||
-             Succeeded(ImmunisePath(autorun)))) {
-          ++context_.tally.immunised;
+        if (immunise_ && !context_.plan.WouldExist(autorun)) {
+          if (context_.plan.Intercept(PlannedActionType::kImmunise, autorun, std::nullopt, "free autorun.inf")) {
+            ++context_.tally.immunised;
+          } else if (Succeeded(ImmunisePath(autorun))) {
+            ++context_.tally.immunised;
+            context_.plan.RecordDone(PlannedActionType::kImmunise, autorun, "free autorun.inf");
+          }
         }
       }
     }

@@ -5,6 +5,7 @@
 // the drive or round in a circle.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,9 @@ class UsbDriveCleaner {
   // swept as far as it was listed: either way the sweep goes on with the next root. kFail for
   // an empty list or a stop request; else kOk.
   Status SweepRoots(const DriveList& drives);
+  // Whether the sweep immunises removable roots (on unless a command line asks otherwise);
+  // set before the scans start.
+  void SetImmunise(bool immunise) { immunise_ = immunise; }
   // WalkFolder over each root in order. kFail for an empty list; else the result of the last
   // drive walked. A walk ended by a stop request skips the remaining drives.
   Status ScanDrives(const DriveList& drives);
@@ -84,6 +88,7 @@ class UsbDriveCleaner {
 
   ScanContext& context_;
   FileCheck& file_check_;
+  std::atomic<bool> immunise_{true};
 };
 
 }  // namespace nox

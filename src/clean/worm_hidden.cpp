@@ -16,9 +16,11 @@ void ShowWormHidden(ScanContext& context, const std::wstring& path, std::string_
     return;
   }
   // Counted only once shown: a file with other names (a hard link) is refused the change.
-  if (context.plan.Intercept(PlannedActionType::kUnhide, path, std::nullopt, reason) ||
-      sys::SetAttributes(reachable, sys::kAttrNormal) == kOk) {
+  if (context.plan.Intercept(PlannedActionType::kUnhide, path, std::nullopt, reason)) {
     ++context.tally.repaired;
+  } else if (sys::SetAttributes(reachable, sys::kAttrNormal) == kOk) {
+    ++context.tally.repaired;
+    context.plan.RecordDone(PlannedActionType::kUnhide, path, reason);
   }
 }
 

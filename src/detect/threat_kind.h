@@ -49,4 +49,22 @@ inline constexpr const char* ThreatKindName(ThreatKind kind) {
   }
 }
 
+// Why a file of this kind goes, in a few words: the reason a dry run's plan, the report and
+// the lines printed for each finding give.
+inline constexpr const char* ThreatKindReason(ThreatKind kind) {
+  switch (kind) {
+    case kKindMd5:
+    case kKindCrc: return "signature match";
+    case kKindKnownPath: return "known worm path";
+    case kKindFolderIcon: return "folder icon on a program";
+    case kKindAutorun: return "autorun file or what it starts";
+    case kKindCompanion: return "worm companion";
+    case kKindSystemRepair: return "machine-named worm";
+    case kKindInduc: return "Induc virus";
+    case kKindShortcutLure: return "shortcut that starts a worm";
+    case kKindShortcutPayload: return "started by a shortcut";
+    default: return "named for removal";
+  }
+}
+
 }  // namespace nox

@@ -21,6 +21,7 @@
 #include "sys/last_error.h"
 #include "sys/path_rules.h"
 #include "sys/program_build.h"
+#include "sys/program_folder_state.h"
 #include "sys/system_paths.h"
 #include "sys/volumes.h"
 
@@ -371,7 +372,7 @@ std::wstring BackupFileName(std::wstring_view path, std::uint32_t tick_count) {
 
 std::vector<std::wstring> BackupFolders() {
   std::vector<std::wstring> folders(2);
-  if (const std::wstring program_folder = ProgramFolder(); !program_folder.empty()) {
+  if (const std::wstring program_folder = ProgramFolder(); !program_folder.empty() && sys::ProgramFolderTakesState()) {
     folders[0] = program_folder + kBackupFolderName;
   }
   if (std::wstring data_folder; Succeeded(sys::GetLocalDataFolder(&data_folder))) {

@@ -56,6 +56,12 @@ bool ActionPlan::Intercept(PlannedActionType type, const std::wstring& path, std
   return true;
 }
 
+void ActionPlan::RecordDone(PlannedActionType type, const std::wstring& path, std::string_view reason) {
+  if (dry_run_) return;
+  std::lock_guard lock(mutex_);
+  actions_.push_back({type, path, {}, std::nullopt, std::string(reason)});
+}
+
 bool ActionPlan::WouldExist(const std::wstring& path) const {
   if (!dry_run_) return sys::PathExists(path);
   std::lock_guard lock(mutex_);

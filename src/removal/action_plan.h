@@ -61,6 +61,11 @@ class ActionPlan {
   // The name a real run would give `path` (unchanged in a real run).
   std::wstring PlannedPath(const std::wstring& path) const;
 
+  // A real run's unhide or immunisation, once made: listed among the actions as a dry run
+  // would list it, so that the report of a real run names them too. Nothing in a dry run.
+  void RecordDone(PlannedActionType type, const std::wstring& path, std::string_view reason);
+
+  // A dry run's planned actions, or a real run's unhides and immunisations done.
   std::vector<PlannedAction> Actions() const;
 
   // A change about to be made where no action is intercepted (a real run's removal or rename).

@@ -21,23 +21,6 @@ BackupRule BackupRuleFor(ThreatKind kind, Occasion occasion) {
   return IsSignatureKind(kind) ? BackupRule::kWanted : BackupRule::kRequired;
 }
 
-// Why a file of this kind goes, as a dry run's plan says it.
-const char* RemovalReason(ThreatKind kind) {
-  switch (kind) {
-    case kKindMd5:
-    case kKindCrc: return "signature match";
-    case kKindKnownPath: return "known worm path";
-    case kKindFolderIcon: return "folder icon on a program";
-    case kKindAutorun: return "autorun file or what it starts";
-    case kKindCompanion: return "worm companion";
-    case kKindSystemRepair: return "machine-named worm";
-    case kKindInduc: return "Induc virus";
-    case kKindShortcutLure: return "shortcut that starts a worm";
-    case kKindShortcutPayload: return "started by a shortcut";
-    default: return "named for removal";
-  }
-}
-
 std::wstring LureOf(const Threat& threat) { return threat.lure != nullptr ? *threat.lure : std::wstring(); }
 
 }  // namespace
@@ -121,9 +104,9 @@ RemovalOutcome ThreatRemoval::PlanRemoval(const std::wstring& path, ThreatKind k
   RemovalOutcome outcome;
   outcome.result = PredictRemoval(path, rule);
   if (outcome.result == RemovalOutcome::kDeferred) {
-    plan_.Intercept(PlannedActionType::kSchedule, path, kind, RemovalReason(kind));
+    plan_.Intercept(PlannedActionType::kSchedule, path, kind, ThreatKindReason(kind));
   } else if (outcome.result == RemovalOutcome::kGone) {
-    plan_.Intercept(PlannedActionType::kDelete, path, kind, RemovalReason(kind));
+    plan_.Intercept(PlannedActionType::kDelete, path, kind, ThreatKindReason(kind));
   }
   return outcome;
 }

@@ -8,6 +8,7 @@
 #include "sys/program_run.h"
 #include "sys/prompts.h"
 #include "sys/registry.h"
+#include "text/catalogue.h"
 
 namespace nox {
 namespace {
@@ -57,11 +58,11 @@ DelphiRepairStatus RepairDelphiInstallation(ScanContext& context, std::wstring r
   const std::wstring source = root + kDelphiUnitSource;
   const std::wstring compiler = root + kDelphiCompiler;
   if (!sys::PathExists(source) || !sys::PathExists(compiler)) {
-    sys::ShowPrompt(kDelphiSourceMissingText, kDelphiWarningCaption, sys::kPromptOk);
+    sys::ShowPrompt(text::Text(kDelphiSourceMissingText), text::Text(kDelphiWarningCaption), sys::kPromptOk);
     return result;
   }
   if (IsInducInfectedFile(source)) {
-    sys::ShowPrompt(kDelphiSourceInfectedText, kDelphiWarningCaption, sys::kPromptOk);
+    sys::ShowPrompt(text::Text(kDelphiSourceInfectedText), text::Text(kDelphiWarningCaption), sys::kPromptOk);
     // Whatever became of it, the compilation below and the test of its output decide the repair.
     static_cast<void>(context.removal.Remove({source, kKindInduc, Occasion::kNamed}));
   }

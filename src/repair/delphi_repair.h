@@ -29,10 +29,11 @@ inline constexpr wchar_t kDelphiUnitSource[] = L"\\Source\\Rtl\\Sys\\SysConst.pa
 inline constexpr wchar_t kDelphiCompiler[] = L"\\Bin\\DCC32.EXE";
 inline constexpr wchar_t kDelphiCompiledUnit[] = L"\\Source\\Rtl\\Sys\\SysConst.dcu";
 
-// The two warnings about the unit's source, captioned kDelphiWarningCaption.
-inline constexpr wchar_t kDelphiWarningCaption[] = L"警告！";
-inline constexpr wchar_t kDelphiSourceMissingText[] = L"当前Delphi环境中SysConst.pas被损坏，请下载此文件替换修复!";
-inline constexpr wchar_t kDelphiSourceInfectedText[] = L"当前Delphi环境中SysConst.pas被感染，请下载此文件替换修复!";
+// The two warnings about the unit's source, captioned kDelphiWarningCaption: their keys in
+// the catalogue.
+inline constexpr char kDelphiWarningCaption[] = "delphi.warning_caption";
+inline constexpr char kDelphiSourceMissingText[] = "delphi.source_missing";
+inline constexpr char kDelphiSourceInfectedText[] = "delphi.source_infected";
 
 // How long the compiler may take for the one unit. A compiler still running then is ended,
 // and whatever it left is not used: a half-written unit must not replace the unit in use.

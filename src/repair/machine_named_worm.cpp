@@ -101,6 +101,9 @@ Status SystemRepair::RepairMachineNamedWorm() {
                     context_.plan.Intercept(PlannedActionType::kImmunise, path, std::nullopt, "free path of the worm")
               : Succeeded(ImmunisePath(path));
       if (immunised) ++context_.tally.immunised;
+      if (immunised && !context_.plan.dry_run()) {
+        context_.plan.RecordDone(PlannedActionType::kImmunise, path, "free path of the worm");
+      }
     }
   }
 

@@ -2,6 +2,7 @@
 // (or from whoever wrote the registry), so every shape of it is checked before use.
 #include "repair/rescue_tool.h"
 
+#include "sys/program_folder_state.h"
 #include "sys/registry.h"
 #include "sys/status.h"
 #include "sys/system_paths.h"
@@ -48,6 +49,7 @@ bool FindRescueToolFolder(std::wstring* folder) {
 
 bool FindLogFolder(std::wstring* folder) {
   if (FindRescueToolFolder(folder)) return true;
+  if (!sys::ProgramFolderTakesState()) return false;
   std::wstring program;
   if (Failed(sys::GetProgramPath(&program))) return false;
   *folder = FolderOfFile(program);

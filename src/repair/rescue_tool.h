@@ -30,7 +30,8 @@ inline constexpr const wchar_t* kRescueInstallFiles[] = {L"halcwiz.exe", L"halcc
 bool FindRescueToolFolder(std::wstring* folder);
 
 // The folder the process's log belongs in: the rescue tool's folder when its service names
-// one, else the program's folder; false (and empty) when neither can be had.
+// one, else the program's folder when it may hold the program's files
+// (sys/program_folder_state.h); false (and empty) when neither can be had.
 bool FindLogFolder(std::wstring* folder);
 
 }  // namespace nox

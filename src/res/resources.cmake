@@ -18,12 +18,15 @@ list(APPEND NOX_PRODUCT_RESOURCES
   TEXTTYPE 213 ${NOX_CRC_SET_FILE}
   TEXTTYPE 216 ${NOX_KNOWN_PATHS_FILE})
 
-# The page the window shows (src/ui/page, images from data/page/make_page_images.py), as HTML
-# resources (type 23) under the names the page's res:// addresses use.
+# The page the window shows (src/ui/page, its texts from src/text, images from
+# data/page/make_page_images.py), as HTML resources (type 23) under the names the page's res://
+# addresses use.
 list(APPEND NOX_PRODUCT_RESOURCES
   23 MAIN.HTM ${PROJECT_SOURCE_DIR}/src/ui/page/main.htm
   23 ZWEBAPP.JS ${PROJECT_SOURCE_DIR}/src/ui/page/zwebapp.js
-  23 CSS.CSS ${PROJECT_SOURCE_DIR}/src/ui/page/css.css)
+  23 CSS.CSS ${PROJECT_SOURCE_DIR}/src/ui/page/css.css
+  23 TEXTS_ZH.JS ${PROJECT_SOURCE_DIR}/src/text/texts_zh.js
+  23 TEXTS_EN.JS ${PROJECT_SOURCE_DIR}/src/text/texts_en.js)
 foreach(image BG.PNG BUTTON_MAIN.PNG BUTTON_NORMAL.PNG BUTTON_HOVER.PNG BUTTON_DOWN.PNG LOADING.GIF)
   list(APPEND NOX_PRODUCT_RESOURCES 23 ${image} ${PROJECT_SOURCE_DIR}/data/page/${image})
 endforeach()
@@ -37,6 +40,13 @@ if(WIN32)
   list(APPEND NOX_PRODUCT_RESOURCES
     RCSCRIPT 129 ${PROJECT_SOURCE_DIR}/src/res/main_dialog.rc
     RCSCRIPT 1 ${CMAKE_BINARY_DIR}/generated/version.rc)
+endif()
+
+# The udev rule that the write-protection switch installs on Linux (the package ships the same
+# file in /usr/lib/noxwatch).
+if(NOT WIN32)
+  list(APPEND NOX_PRODUCT_RESOURCES
+    TEXTTYPE 217 ${PROJECT_SOURCE_DIR}/packaging/udev/80-noxwatch-read-only.rules)
 endif()
 
 # The release public key that downloaded program files must be signed with (see README); kept

@@ -48,6 +48,8 @@ class ScanController {
   std::vector<RemovalRecord> GetRemovals() const { return engine_->GetRemovals(); }
   // Before Init: every request changes nothing and only plans its actions.
   void SetDryRun(bool dry_run) { engine_->SetDryRun(dry_run); }
+  // Before Init: whether the root sweeps immunise removable drives (they do unless told not to).
+  void SetImmunise(bool immunise) { engine_->SetImmunise(immunise); }
   std::vector<PlannedAction> GetPlannedActions() const { return engine_->GetPlannedActions(); }
 
  private:

@@ -92,6 +92,8 @@ class ScanEngine {
   std::vector<RemovalRecord> GetRemovals() const { return report_.Records(); }
   // Before Prepare: every request of this process changes nothing and plans its actions.
   void SetDryRun(bool dry_run) { plan_.SetDryRun(dry_run); }
+  // Before Prepare: whether the root sweeps immunise removable drives.
+  void SetImmunise(bool immunise) { usb_cleaner_.SetImmunise(immunise); }
   // The actions the current or last request of a dry run would have taken, in order.
   std::vector<PlannedAction> GetPlannedActions() const { return plan_.Actions(); }
 

@@ -50,6 +50,7 @@ class CheckedFile {
   // Copies the content to a new file `name` in `folder` (never over an existing entry, nor
   // through a link of that name: kFileExists), with the modification time and attributes, as
   // a copy of the file would have them. A partial copy is removed.
+  // On Linux the copy is readable and writable by its owner only (0600).
   Status CopyTo(const HeldFolder& folder, const std::wstring& name);
   // Removes the file. Linux unlinks its name from the folder it was opened in, unless that
   // name has meanwhile been given to another object (kAccessDenied then, and nothing is

@@ -40,6 +40,7 @@ class HeldFolder {
   std::wstring PathOf(const std::wstring& name) const { return ExactVerbatimPath(JoinPath(path_, name)); }
   // A new file `name` open for writing; not open when any entry has that name (LastError()
   // kFileExists) or on any other failure.
+  // On Linux it is readable and writable by its owner only (0600), never executable.
   File CreateNew(const std::wstring& name) const;
   // Gives file `from` the name `to`, replacing a file of that name.
   Status Rename(const std::wstring& from, const std::wstring& to) const;

@@ -18,7 +18,8 @@ Status GetSystemFolder(std::wstring* path);
 Status GetTempFolder(std::wstring* path);
 // The user's own folder for the program's files when the program's folder cannot hold them,
 // made when missing: "noxwatch" in the local application-data folder on Windows,
-// $XDG_STATE_HOME/noxwatch on Linux. Without a trailing backslash.
+// $XDG_STATE_HOME/noxwatch on Linux, and for root without XDG_STATE_HOME /var/lib/noxwatch.
+// Without a trailing backslash.
 Status GetLocalDataFolder(std::wstring* path);
 // The drive path of a file named on the command line (relative to the current folder, or a
 // host path on Linux), for a file that may not exist yet; its folder must exist.

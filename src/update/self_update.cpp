@@ -11,16 +11,18 @@
 #include "sys/program_start.h"
 #include "sys/prompts.h"
 #include "sys/runnable_file.h"
+#include "text/catalogue.h"
 #include "update/signed_download.h"
 
 namespace nox::update {
 namespace {
 
-constexpr wchar_t kUpdateCaption[] = L"自更新通知";
-constexpr wchar_t kUpdateQuestion[] = L"U盘专杀检测到新版本，是否更新？";
-constexpr wchar_t kUpdatedNotice[] = L"当前专杀升级为最新版本！";
-// Followed by the build: the package manager, not the program, replaces a packaged install.
-constexpr wchar_t kPackagedNotice[] = L"U盘专杀有新版本，请用软件包管理器更新。新版本：";
+// The prompts' keys in the catalogue. The packaged notice names the build: the package
+// manager, not the program, replaces a packaged install.
+constexpr char kUpdateCaption[] = "update.caption";
+constexpr char kUpdateQuestion[] = "update.question";
+constexpr char kUpdatedNotice[] = "update.updated";
+constexpr char kPackagedNotice[] = "update.packaged";
 
 // The ended program's file stays locked until the system has let go of it.
 constexpr std::uint32_t kBackupRemoveTries = 100;
@@ -105,12 +107,13 @@ void CheckVersionAndUpdate(const Announcement& announcement, const std::wstring&
     return;
   }
   if (sys::IsOwnedByPackage(program_path)) {
-    sys::ShowPrompt(kPackagedNotice + announcement.build, kUpdateCaption, sys::kPromptOk | sys::kPromptIconInformation);
+    sys::ShowPrompt(text::Format(kPackagedNotice, {announcement.build}), text::Text(kUpdateCaption),
+                    sys::kPromptOk | sys::kPromptIconInformation);
     *state = kUpdateDeclined;
     return;
   }
-  if (sys::ShowPrompt(kUpdateQuestion, kUpdateCaption, sys::kPromptYesNo | sys::kPromptIconQuestion) !=
-      sys::kAnswerYes) {
+  if (sys::ShowPrompt(text::Text(kUpdateQuestion), text::Text(kUpdateCaption),
+                      sys::kPromptYesNo | sys::kPromptIconQuestion) != sys::kAnswerYes) {
     *state = kUpdateDeclined;
     return;
   }
@@ -150,7 +153,7 @@ int FinishUpdate(const std::vector<std::wstring>& arguments, const std::wstring&
     // 0 is the idle process and 4 the system; neither is ever ours.
     if (id == 0 || id == 4) return 0;
     if (!EndOldProgram(id, program_path)) continue;
-    sys::ShowPrompt(kUpdatedNotice, kUpdateCaption, sys::kPromptOk);
+    sys::ShowPrompt(text::Text(kUpdatedNotice), text::Text(kUpdateCaption), sys::kPromptOk);
     RemoveBackup(program_path + kBackupSuffix);
     for (const std::wstring& part : sys::FindProgramParts(program_path)) RemoveBackup(part + kBackupSuffix);
     ended = 1;

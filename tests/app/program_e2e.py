@@ -39,6 +39,8 @@ class Environment:
         self.env["NOXWATCH_REGISTRY"] = os.path.join(work, "registry.sqlite3")
         # A deferred deletion installs the boot-time cleaner's unit: never into the system's folder.
         self.env["NOXWATCH_UNIT_FOLDER"] = os.path.join(work, "units")
+        # The write protection in force is the test's own, whatever the machine has.
+        self.env["NOXWATCH_UDEV_RULES_FOLDER"] = os.path.join(work, "udev_rules")
 
     def drive(self, name, files=()):
         folder = os.path.join(self.work, name)

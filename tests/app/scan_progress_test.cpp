@@ -47,12 +47,12 @@ TEST(ScanProgressTest, LinesShowWhatIsKnown) {
     const ProgressSample* sample;
     const char* text;
   } cases[] = {
-      {&running, "USB scan E:  25 files, 2.0 MiB  found 3, deleted 2  1.0 MiB/s"},
-      {&counted, "USB scan E:  25 files, 2.0 MiB  found 3, deleted 2  1.0 MiB/s  25%, 0:06 left"},
-      {&finished, "USB scan E:  25 files, 2.0 MiB  found 3, deleted 2  1.0 MiB/s  done in 0:02"},
+      {&running, "USB scan E:  25 files checked, 2.0 MiB  found 3, deleted 2  1.0 MiB/s"},
+      {&counted, "USB scan E:  25 files checked, 2.0 MiB  found 3, deleted 2  1.0 MiB/s  25%, 0:06 left"},
+      {&finished, "USB scan E:  25 files checked, 2.0 MiB  found 3, deleted 2  1.0 MiB/s  done in 0:02"},
       // More files checked than counted: never past 99% before the end.
-      {&overrun, "USB scan E:  25 files, 2.0 MiB  found 3, deleted 2  1.0 MiB/s  99%, 0:00 left"},
-      {&before_walk, "full scan  0 files, 0 B  found 0, deleted 0  99%"},
+      {&overrun, "USB scan E:  25 files checked, 2.0 MiB  found 3, deleted 2  1.0 MiB/s  99%, 0:00 left"},
+      {&before_walk, "full scan  0 files checked, 0 B  found 0, deleted 0  99%"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatProgress(*c.sample, 200), c.text);
 }
@@ -60,8 +60,35 @@ TEST(ScanProgressTest, LinesShowWhatIsKnown) {
 TEST(ScanProgressTest, LinesNeverReachTheLastColumn) {
   ProgressSample sample;
   sample.files_to_check = 5;
-  EXPECT_EQ(FormatProgress(sample, 12), "quick scan ");
+  EXPECT_EQ(FormatProgress(sample, 12), "0 files che");
   EXPECT_EQ(FormatProgress(sample, 12).size(), 11u);
+}
+
+TEST(ScanProgressTest, NarrowLinesKeepThePercentageAndTimeLeftAndCutTheDriveNameFirst) {
+  ProgressSample sample;
+  sample.mode = 5;
+  sample.drive = L'D';
+  sample.drive_name = "/media/someone/A STICK WITH A LONG NAME";
+  sample.files = 1234;
+  sample.bytes = 3 * 1024 * 1024;
+  sample.found = 2;
+  sample.deleted = 1;
+  sample.elapsed_ms = 3000;
+  sample.files_to_check = 4936;
+  const struct {
+    std::size_t columns;
+    const char* text;
+  } cases[] = {
+      {200, "drive scan D: /media/someone/A STICK WITH A LONG NAME  1234 files checked, 3.0 MiB  found 2, deleted 1  "
+            "1.0 MiB/s  25%, 0:09 left"},
+      {80, "drive scan D:  1234 files checked, 3.0 MiB  found 2, deleted 1  25%, 0:09 left"},
+      {40, "D:  1234 files checked  25%, 0:09 left"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = FormatProgress(sample, c.columns);
+    EXPECT_EQ(line, c.text) << c.columns;
+    EXPECT_LT(line.size(), c.columns);
+  }
 }
 
 TEST(CheckedFileCountTest, CountsFilesInTheCheckedSizeWindowBelowEveryRoot) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "support/temp_folder.h"
+#include "log/json_text.h"
+#include "sys/folder_drives.h"
 #include "sys/files.h"
 
 namespace nox::app {
@@ -84,12 +88,32 @@ TEST(ScanReport, ReplacesWholeOrLeavesAlone) {
   ScanReport report;
   report.mode = 4;
   ASSERT_EQ(WriteScanReport(report, path), kOk);
-  EXPECT_EQ(test::ReadTestFile(path), FormatScanReport(report));
+  const std::string written = test::ReadTestFile(path);
+  EXPECT_EQ(written.substr(0, written.find(", \"time\"")) + "}\n", FormatScanReport(report));
   EXPECT_FALSE(sys::PathExists(path + L".tmp"));
 
   const std::wstring unreachable = folder / L"missing\\r.json";
   EXPECT_TRUE(Failed(WriteScanReport(report, unreachable)));
   EXPECT_FALSE(sys::PathExists(unreachable));
+}
+
+TEST(ScanReport, WrittenReportsNameTimeBuildFoldersAndReasons) {
+  test::TempFolder folder;
+  const std::wstring path = folder / L"r.json";
+  ScanReport report;
+  report.drives = {{L"E:\\", 2}};
+  report.removals = {{L"E:\\x.exe", 1, RemovalStatus::kDeleted, L"", 0, L"", L""}};
+  report.shown_paths = true;
+  ASSERT_EQ(WriteScanReport(report, path), kOk);
+  const std::string text = test::ReadTestFile(path);
+  EXPECT_TRUE(std::regex_search(text, std::regex(", \"time\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\", \"build\": \"" NOX_PROGRAM_BUILD
+                                                 "\"}\n$")))
+      << text;
+  // The folder as the user knows it: the host's on Linux, the drive's root on Windows.
+  std::string folder_text = "\"folder\": ";
+  AppendJsonString(folder_text, sys::ShownPath(L"E:\\"));
+  EXPECT_NE(text.find(folder_text), std::string::npos) << text;
+  EXPECT_NE(text.find("\"reason\": \"signature match\", \"host_path\": \""), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The window as a user meets it, on a display of its own (Xvfb): the program started without
 switches shows its page, a click on the scan button scans the mapped stick, the page shows the
-result, and closing the window ends the program, as SIGTERM and SIGINT do. A screenshot of the
-result is kept.
+result, and closing the window ends the program, as SIGTERM and SIGINT do. The window names
+itself for the task bar, and speaks the user's language (the locale's, or NOXWATCH_LANG's). A
+screenshot of the result, and one of the window in each language, are kept.
 
 Usage: window_e2e.py PROGRAM [--screenshot FILE.png] [--xml REPORT.xml]"""
 import os
@@ -65,6 +66,7 @@ class WindowTest(unittest.TestCase):
         self.env.update({"DISPLAY": self.display.name, "NOXWATCH_DRIVES": f"E=removable:{self.stick}",
                          "NOXWATCH_REGISTRY": os.path.join(work, "registry.sqlite3"),
                          "NOXWATCH_UNIT_FOLDER": os.path.join(work, "units"),
+                         "NOXWATCH_UDEV_RULES_FOLDER": os.path.join(work, "udev_rules"),
                          "ASAN_OPTIONS": "detect_leaks=0", "NOXWATCH_ANSWERS": "no"})
 
     def tearDown(self):
@@ -127,6 +129,36 @@ class WindowTest(unittest.TestCase):
                     process.send_signal(stop)
                     self.assertEqual(process.wait(timeout=60), 0, process.stdout.read())
                     self.assertFalse(os.path.exists(driver), "the boot driver was left beside the program")
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+
+    def test_the_window_is_named_and_opens_in_the_users_language(self):
+        # (language variables, override, the language the screenshot shows)
+        cases = [({"LANG": "zh_CN.UTF-8"}, None, "zh"), ({"LANG": "en_US.UTF-8"}, None, "en"),
+                 ({"LC_ALL": "C.UTF-8", "LANG": "zh_CN.UTF-8"}, None, "en"),
+                 ({"LANG": "en_US.UTF-8"}, "zh", "zh"), ({"LC_ALL": "zh_CN.UTF-8"}, "en", "en")]
+        for variables, forced, language in cases:
+            with self.subTest(variables=variables, forced=forced):
+                for name in ("LC_ALL", "LC_MESSAGES", "LANG", "NOXWATCH_LANG"):
+                    self.env.pop(name, None)
+                self.env.update(variables)
+                if forced:
+                    self.env["NOXWATCH_LANG"] = forced
+                process = self.start()
+                try:
+                    window, _ = self.wait_for_window(process)
+                    names = subprocess.run(["xprop", "-display", self.display.name, "-id", str(window), "WM_NAME",
+                                            "_NET_WM_NAME"], capture_output=True, text=True).stdout
+                    self.assertIn('WM_NAME(STRING) = "noxwatch"', names)
+                    self.assertIn('_NET_WM_NAME(UTF8_STRING) = "noxwatch"', names)
+                    time.sleep(1.5)
+                    if SCREENSHOT and not variables.get("LC_ALL"):
+                        shot = SCREENSHOT.replace(".png", f"-{language}.png")
+                        subprocess.run(["import", "-display", self.display.name, "-window", str(window), shot], check=True)
+                    self.display.ask_to_close(window)
+                    self.assertEqual(process.wait(timeout=60), 0, process.stdout.read())
                 finally:
                     if process.poll() is None:
                         process.kill()

@@ -246,6 +246,9 @@ KIND_INDUC = 8
 # Kind 0 (an MD5 of the built-in list) cannot be shown end to end: those values are digests
 # of real worms, and no file made here can have one of them.
 
+# On Linux the write protection in force is the program's udev rule in the rules folder, the
+# file the package ships.
+READ_ONLY_RULE = os.path.join(SOURCE, "packaging", "udev", "80-noxwatch-read-only.rules")
 WRITE_PROTECT_KEY = r"SYSTEM\CurrentControlSet\Control\StorageDevicePolicies"
 DENY_WRITE_KEY = (r"SOFTWARE\Policies\Microsoft\Windows\RemovableStorageDevices"
                   r"\{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}")
@@ -283,7 +286,9 @@ class ProgramRun:
     """One run of the program copied into a folder of its own, so that its log and backups
     land there; that folder is also mapped as the fixed drive P:. `drives` maps a letter to
     (type, host folder) with the types of NOXWATCH_DRIVES; `settings` are REG_DWORD values
-    (key under HKEY_LOCAL_MACHINE, name, number) set before the run. Natively, the report may go to
+    (key under HKEY_LOCAL_MACHINE, name, number) set before the run, and `write_protect` (1 or 0)
+    the write-protection switch as it is left before the run: the registry's values and, natively,
+    for 1 the program's udev rule, which is what is in force there. Natively, the report may go to
     another host folder (`report`), and `wrapper` is a command that the program's command line
     is appended to. A run that outlasts `timeout` seconds is killed and marked `timed_out`."""
 
@@ -309,6 +314,9 @@ class ProgramRun:
         self.state_home = os.path.join(work, "xdg_state_home")
         self.registry = os.path.join(work, "registry.sqlite3")
         self.registry_after = None
+        # Natively, the udev rules folder, and whether the program's rule was there after the run.
+        self.rules_folder = os.path.join(work, "udev_rules")
+        self.rule_after = None
         self.result = None
         self.timed_out = False
 
@@ -336,22 +344,30 @@ class ProgramRun:
         env["XDG_STATE_HOME"] = self.state_home
         for folder in (env["XDG_RUNTIME_DIR"], self.state_home):
             os.makedirs(folder, mode=0o700, exist_ok=True)
-        env["LC_ALL"] = "C.UTF-8"  # the log's code page
+        # The log's code page; and an English run, whose log status texts and immunisation
+        # marker the checks below still find in Chinese, as other programs compare them.
+        env["LC_ALL"] = "C.UTF-8"
         registry = self.registry
         env["NOXWATCH_REGISTRY"] = registry
-        # A deferred deletion installs the boot-time cleaner's unit: never into the system's folder.
+        # A deferred deletion installs the boot-time cleaner's unit, and lifting the write
+        # protection removes the udev rule: never in the system's folders.
         env["NOXWATCH_UNIT_FOLDER"] = os.path.join(self.work, "units")
+        env["NOXWATCH_UDEV_RULES_FOLDER"] = self.rules_folder
+        os.makedirs(self.rules_folder, exist_ok=True)
         env["NOXWATCH_DRIVES"] = ";".join(f"{letter}={kind}:{folder}"
                                           for letter, (kind, folder) in sorted(self.drives.items()))
         env["NOXWATCH_ANSWERS"] = self.answers
         if self.seed():
             seed_registry_store(registry, self.write_protect, self.settings)
+        if self.write_protect == 1:
+            shutil.copyfile(READ_ONLY_RULE, self.rule_path())
         self.result = subprocess.run([*self.wrapper, self.program, *switches, "/report", self.report_path],
                                      env=env, cwd=self.work, stdin=subprocess.DEVNULL,
                                      capture_output=True, text=True, errors="replace", timeout=self.timeout)
         if self.write_protect is not None:
             value = registry_store_value(registry, WRITE_PROTECT_KEY, "WriteProtect")
             self.registry_after = int.from_bytes(value[1], "little") if value else None
+            self.rule_after = os.path.exists(self.rule_path())
 
     def _run_wine(self, switches):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("NOXWATCH_", "NOX_WINE_"))}
@@ -379,6 +395,9 @@ class ProgramRun:
             with open(after, encoding="utf-8", errors="replace") as source:
                 found = re.search(r"WriteProtect\s+REG_DWORD\s+0x([0-9a-fA-F]+)", source.read())
             self.registry_after = int(found.group(1), 16) if found else None
+
+    def rule_path(self):
+        return os.path.join(self.rules_folder, os.path.basename(READ_ONLY_RULE))
 
     def seed(self):
         """The registry values set before each run."""

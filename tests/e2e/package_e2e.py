@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The Debian package that scripts/package-deb builds: lintian finds no error in it; it holds the
-program, its window module, the boot-time cleaner, the manual page, the desktop entry and icons, the systemd units
-and the copyright file, all owned by root, and names the libraries the program needs; installed
-with dpkg into a throwaway root, its program cleans a drive and its manual page renders with
-every switch and variable the README names, and it finds its window module.
+program, its window module, the boot-time cleaner, the manual page, the desktop entry and icons, the systemd units,
+the udev rule of the write-protection switch and the copyright file, all owned by root, and names
+the libraries the program needs; installed with dpkg into a throwaway root, its program cleans a
+drive and its manual page renders with every switch and variable the README names, and it finds
+its window module.
 
 Usage: package_e2e.py PACKAGE.deb [--xml FILE] [unittest arguments]"""
 import os
@@ -20,6 +21,7 @@ from drive_fixtures import test_file_bytes  # noqa: E402
 
 PACKAGE = None
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+READ_ONLY_RULE = drive_fixtures.READ_ONLY_RULE
 PATIENCE = 300
 
 EXPECTED_FILES = [
@@ -32,6 +34,7 @@ EXPECTED_FILES = [
     *[f"./usr/share/icons/hicolor/{s}x{s}/apps/noxwatch.png" for s in (16, 32, 48, 64, 128, 256)],
     "./usr/lib/systemd/user/noxwatch.service",
     "./usr/lib/systemd/system/noxwatch.service",
+    "./usr/lib/noxwatch/80-noxwatch-read-only.rules",
     "./usr/share/doc/noxwatch/copyright",
     "./usr/share/doc/noxwatch/changelog.gz",
 ]
@@ -92,6 +95,11 @@ class InstalledPackageTest(unittest.TestCase):
             self.assertTrue(os.path.isfile(self.root + path[1:]), path)
         result = run(["desktop-file-validate", os.path.join(self.root, "usr/share/applications/noxwatch.desktop")])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # The rule as the program installs it; udev's own folders get nothing until the switch is used.
+        with open(os.path.join(self.root, "usr/lib/noxwatch/80-noxwatch-read-only.rules"), "rb") as shipped, \
+                open(READ_ONLY_RULE, "rb") as source:
+            self.assertEqual(shipped.read(), source.read())
+        self.assertFalse([path for path in listed if "/udev/" in path], listed)
 
     def program_environment(self, work, stick):
         """The installed program's settings, all in `work`, with `stick` as drive E:."""
@@ -102,6 +110,7 @@ class InstalledPackageTest(unittest.TestCase):
         env.update({"XDG_STATE_HOME": os.path.join(work, "state"), "XDG_RUNTIME_DIR": runtime,
                     "NOXWATCH_REGISTRY": os.path.join(work, "registry.sqlite3"),
                     "NOXWATCH_UNIT_FOLDER": os.path.join(work, "units"), "NOXWATCH_ANSWERS": "no",
+                    "NOXWATCH_UDEV_RULES_FOLDER": os.path.join(work, "udev_rules"),
                     "NOXWATCH_DRIVES": f"E=removable:{stick}", "LC_ALL": "C.UTF-8"})
         return env
 

@@ -77,8 +77,9 @@ def backup_lines(run):
 
 
 def comparable_report(run):
-    """The report with each backup's tick-count suffix taken off."""
+    """The report with each backup's tick-count suffix and the run's own time taken off."""
     report = run.report()
+    report.pop("time", None)
     for removal in report.get("removals", []):
         if removal.get("backup"):
             removal["backup"] = without_tick_count(removal["backup"])

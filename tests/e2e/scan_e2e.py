@@ -315,6 +315,8 @@ class WriteProtectedAnsweredNo(ScanGroup):
 
     def test_the_protection_stays(self):
         self.assertEqual(self.run_.registry_after, 1)
+        if drive_fixtures.MODE == "native":
+            self.assertTrue(self.run_.rule_after, "the udev rule is still in force")
 
 
 class WriteProtectedAnsweredYes(ScanGroup):
@@ -331,6 +333,8 @@ class WriteProtectedAnsweredYes(ScanGroup):
     def test_the_protection_is_lifted_and_nothing_scanned(self):
         self.assertEqual(self.run_.returncode, 0, self.run_.result.stderr[-2000:])
         self.assertEqual(self.run_.registry_after, 0)
+        if drive_fixtures.MODE == "native":
+            self.assertFalse(self.run_.rule_after, "the udev rule is removed")
         report = self.run_.report()
         self.assertEqual(report["mode"], 4)
         self.assertEqual((report["counters"]["scanned"], report["counters"]["found"]), (0, 0))

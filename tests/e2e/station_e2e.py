@@ -75,6 +75,7 @@ class Station:
             "LC_ALL": "C.UTF-8",
             "NOXWATCH_REGISTRY": os.path.join(work, "registry.sqlite3"),
             "NOXWATCH_UNIT_FOLDER": os.path.join(work, "units"),
+            "NOXWATCH_UDEV_RULES_FOLDER": os.path.join(work, "udev_rules"),
             "NOXWATCH_ANSWERS": "no",
             "NOXWATCH_DRIVES": ";".join([f"{letter}=removable:{slot}/stick" for letter, slot in self.slots.items()]
                                         + [f"P=fixed:{self.folder}"]),
@@ -260,7 +261,9 @@ class WatchTest(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(first, "stick", "notes.doc")))
         # One drive at a time: the second scan starts only after the first ended.
         events = [line for line in s.stderr_lines if line.startswith("noxwatch: E:") or line.startswith("noxwatch: scanning")]
-        self.assertEqual(events[:3], ["noxwatch: scanning E:\\", events[1], "noxwatch: scanning F:\\"], s.stderr_lines)
+        # Each drive is named with the folder it stands for beside its letter.
+        self.assertEqual(events[:3], [f"noxwatch: scanning E:\\ ({os.path.realpath(s.slots['E'])}/stick)", events[1],
+                                      f"noxwatch: scanning F:\\ ({os.path.realpath(s.slots['F'])}/stick)"], s.stderr_lines)
         self.assertIn("E:\\ scanned", events[1])
         self.assertEqual(s.stop(), 0)
         # No session bus, no desktop: nothing to tell and nothing said about it.
@@ -383,6 +386,7 @@ class ProgressLineTest(unittest.TestCase):
             "LC_ALL": "C.UTF-8",
             "NOXWATCH_REGISTRY": os.path.join(self.temp.name, "registry.sqlite3"),
             "NOXWATCH_UNIT_FOLDER": os.path.join(self.temp.name, "units"),
+            "NOXWATCH_UDEV_RULES_FOLDER": os.path.join(self.temp.name, "udev_rules"),
             "NOXWATCH_ANSWERS": "no",
             "NOXWATCH_DRIVES": f"E=removable:{self.stick}",
         })
@@ -416,7 +420,8 @@ class ProgressLineTest(unittest.TestCase):
         process.stdout.close()
         text = shown.decode("utf-8", "replace")
         final = text.rstrip("\r\n").split("\r")[-1].replace("\x1b[K", "")
-        self.assertRegex(final, r"^quick scan E:  \d+ files, [\d.]+ KiB  found 1, deleted 1  .*/s  done in 0:\d\d$")
+        # The drive's letter and, beside it, the host folder it stands for.
+        self.assertRegex(final, r"^quick scan E: /\S.*  \d+ files checked, [\d.]+ KiB  found 1, deleted 1  .*/s  done in 0:\d\d$")
         self.assertTrue(text.endswith("\n"))
 
     def test_a_pipe_never_gets_the_line(self):

@@ -40,6 +40,13 @@ test('the page script is ECMAScript 3 and uses nothing that older engines lack',
   assert.deepEqual(lint(code), []);
 });
 
+test('the catalogues the page loads are ECMAScript 3', () => {
+  for (const language of ['zh', 'en']) {
+    const code = fs.readFileSync(path.join(root, `src/text/texts_${language}.js`), 'utf8');
+    assert.deepEqual(lint(code), [], language);
+  }
+});
+
 test('the lint refuses later syntax and built-ins', () => {
   const later = [
     'var a = { b: 1, };',

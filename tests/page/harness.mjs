@@ -8,10 +8,11 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
 import { chromium } from 'playwright-core';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const folders = [path.join(root, 'src/ui/page'), path.join(root, 'data/page')];
+const folders = [path.join(root, 'src/ui/page'), path.join(root, 'src/text'), path.join(root, 'data/page')];
 const types = {
   '.htm': 'text/html', '.js': 'application/javascript', '.css': 'text/css',
   '.png': 'image/png', '.gif': 'image/gif',
@@ -94,9 +95,17 @@ function oldEventModel() {
   };
 }
 
+// The page's texts in one language ('zh', 'en'), read from the catalogue file the page loads.
+export function catalogue(language) {
+  const context = {};
+  vm.runInNewContext(fs.readFileSync(path.join(root, `src/text/texts_${language}.js`), 'utf8'), context);
+  return context[`ZTexts_${language}`];
+}
+
 // Opens the page in a fresh context; records script errors and dialogs. With oldEvents, the
-// page sees only the event model of Internet Explorer 6 to 8.
-export async function openPage(browser, server, { oldEvents = false } = {}) {
+// page sees only the event model of Internet Explorer 6 to 8. The language, when given, is the
+// address's fragment, as the program's hosts pass it.
+export async function openPage(browser, server, { oldEvents = false, language = '' } = {}) {
   const context = await browser.newContext({ viewport: { width: 468, height: 275 } });
   const page = await context.newPage();
   const errors = [];
@@ -105,7 +114,7 @@ export async function openPage(browser, server, { oldEvents = false } = {}) {
   page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss(); });
   if (oldEvents) await page.addInitScript(oldEventModel);
   await page.addInitScript(hostShim);
-  await page.goto(server.base + 'main.htm', { waitUntil: 'load' });
+  await page.goto(server.base + 'main.htm' + (language ? '#' + language : ''), { waitUntil: 'load' });
   return {
     page,
     errors,

@@ -124,7 +124,7 @@ test('with only the old event model (attachEvent), the controls work the same', 
   await view.notify('Scan_Info', '1|0|0|0');
   await page.click('#BtnScan');
   const url = page.url();
-  await page.click('#LinkHelp');
+  await page.click('#UpData');
   assert.equal(page.url(), url);
   assert.deepEqual(await view.takeCommands(), [
     command('Btn_USB_Status', '1'), command('Btn_Start_Scan', '2'), command('Btn_Stop_Scan'),
@@ -218,8 +218,10 @@ test('the state notifications tick the boxes, show the log button, the version a
   }
   const url = page.url();
   await page.click('#UpData');
-  await page.click('#LinkHome');
   assert.equal(page.url(), url, 'a link without an address goes nowhere');
+  for (const id of ['LinkHome', 'LinkHelp', 'LinkForum']) {
+    assert.equal(await view.shown(id), false, `${id} has no address and is not shown`);
+  }
 });
 
 test('the notices leave the frames blank and fetch nothing unless an address is configured', async () => {
@@ -227,7 +229,8 @@ test('the notices leave the frames blank and fetch nothing unless an address is 
   for (const sub of ['Run_Install', 'Sys_Install', 'Delphi_Virus']) await view.notify(sub, '0');
   const frames = () => page.evaluate(() => [...document.querySelectorAll('iframe')].map((f) => f.getAttribute('src')));
   assert.deepEqual(await frames(), ['about:blank', 'about:blank']);
-  const pageFiles = ['main.htm', 'css.css', 'zwebapp.js', 'bg.png', 'button_main.png', 'button_normal.png', 'loading.gif'];
+  const pageFiles = ['main.htm', 'css.css', 'zwebapp.js', 'texts_zh.js', 'texts_en.js', 'bg.png', 'button_main.png',
+    'button_normal.png', 'loading.gif'];
   // favicon.ico is the browser's own request, not the page's.
   const others = [...new Set(server.requests)].filter((r) => !pageFiles.includes(r) && !r.startsWith('button_'));
   assert.deepEqual(others.filter((r) => r !== 'favicon.ico'), []);
@@ -264,7 +267,7 @@ test('hostile text from the program shows as text and runs nothing', async () =>
     bold: document.getElementsByTagName('b').length,
     childElements: ['ScanFileTotal', 'Version', 'ResFileTotal', 'ResImmuneCount'].map((id) => document.getElementById(id).children.length),
   }));
-  assert.deepEqual(page_state, { ran: undefined, images: 1, scripts: 1, bold: 0, childElements: [0, 0, 0, 0] });
+  assert.deepEqual(page_state, { ran: undefined, images: 1, scripts: 3, bold: 0, childElements: [0, 0, 0, 0] });
   assert.ok(!server.requests.includes('x'), 'no image was made from a name');
 });
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "support/temp_folder.h"
 
 namespace nox {
@@ -20,6 +22,26 @@ TEST(ActionPlan, RealRunRecordsNothingAndSeesTheDriveAsItIs) {
   plan.AddRename(folder / L"b", folder / L"c");
   EXPECT_EQ(plan.PlannedPath(folder / L"b\\d"), folder / L"b\\d");
   EXPECT_TRUE(plan.Actions().empty());
+}
+
+TEST(ActionPlan, RealRunListsTheUnhidesAndImmunisationsItMadeAndADryRunNoneTwice) {
+  ActionPlan real;
+  real.RecordDone(PlannedActionType::kImmunise, L"E:\\autorun.inf", "free autorun.inf");
+  real.RecordDone(PlannedActionType::kUnhide, L"E:\\Photos", "hidden by a worm");
+  const std::vector<PlannedAction> done = real.Actions();
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ((std::pair{done[0].type, done[0].path}), (std::pair{PlannedActionType::kImmunise, std::wstring(L"E:\\autorun.inf")}));
+  EXPECT_EQ((std::pair{done[1].type, done[1].reason}), (std::pair{PlannedActionType::kUnhide, std::string("hidden by a worm")}));
+  EXPECT_FALSE(done[1].kind.has_value());
+  real.Clear();
+  EXPECT_TRUE(real.Actions().empty());
+
+  // A dry run's plan has the action from its interception already.
+  ActionPlan dry;
+  dry.SetDryRun(true);
+  ASSERT_TRUE(dry.Intercept(PlannedActionType::kUnhide, L"E:\\Photos", std::nullopt, "hidden by a worm"));
+  dry.RecordDone(PlannedActionType::kUnhide, L"E:\\Photos", "hidden by a worm");
+  EXPECT_EQ(dry.Actions().size(), 1u);
 }
 
 TEST(ActionPlan, NestedRenamesNameEverythingBelowAsARealRunWould) {

@@ -21,6 +21,7 @@
 #include "sys/prompts.h"
 #include "sys/registry.h"
 #include "sys/system_paths.h"
+#include "text/catalogue.h"
 
 namespace nox {
 namespace {
@@ -101,7 +102,7 @@ std::vector<std::wstring>& Prompts() {
 }
 
 int RecordPrompt(const std::wstring& text, const std::wstring& caption, std::uint32_t) {
-  EXPECT_EQ(caption, kDelphiWarningCaption);
+  EXPECT_EQ(caption, text::Text(kDelphiWarningCaption));
   Prompts().push_back(text);
   return sys::kAnswerOk;
 }
@@ -208,7 +209,7 @@ TEST_F(DelphiRepairTest, WithoutSourceOrCompilerTheUserIsWarned) {
     if (c.source) AddFile(root, kDelphiUnitSource, source_);
     Prompts().clear();
     EXPECT_EQ(RepairDelphiInstallation(scan_.context, root), c.expected) << n;
-    EXPECT_EQ(Prompts(), std::vector<std::wstring>{kDelphiSourceMissingText}) << n;
+    EXPECT_EQ(Prompts(), std::vector<std::wstring>{text::Text(kDelphiSourceMissingText)}) << n;
     EXPECT_EQ(Content(root, kDelphiUnitInUse), infected_) << n;
   }
   EXPECT_TRUE(Removed().empty());
@@ -220,7 +221,7 @@ TEST_F(DelphiRepairTest, InfectedSourceIsRemovedAndNothingIsCompiled) {
   AddFile(root, kDelphiUnitSource, infected_);
   AddCompiler(root);
   EXPECT_EQ(RepairDelphiInstallation(scan_.context, root), DelphiRepairStatus::kClean);
-  EXPECT_EQ(Prompts(), std::vector<std::wstring>{kDelphiSourceInfectedText});
+  EXPECT_EQ(Prompts(), std::vector<std::wstring>{text::Text(kDelphiSourceInfectedText)});
   EXPECT_FALSE(sys::PathExists(root + kDelphiUnitSource));
   EXPECT_FALSE(sys::PathExists(root + kDelphiCompiledUnit));
   EXPECT_EQ(Content(root, kDelphiUnitInUse), infected_);

@@ -1,6 +1,7 @@
 // The write-protection switch against the real registry (the SQLite store on Linux, Wine's
-// registry on Windows). Each test starts without either key and removes them afterwards, so
-// that no scan elsewhere in the suite finds its drives write-protected.
+// registry on Windows). Each test starts without either key or the system's own rule and
+// removes them afterwards, so that no scan elsewhere in the suite finds its drives
+// write-protected.
 #include "settings/usb_write_protection.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "settings/write_protect_store.h"
 #include "sys/os_class.h"
 #include "sys/registry.h"
+#include "sys/removable_read_only_rule.h"
 
 namespace nox {
 namespace {
@@ -49,6 +51,7 @@ class UsbWriteProtectionTest : public testing::Test {
  protected:
   void SetUp() override { TearDown(); }
   void TearDown() override {
+    static_cast<void>(sys::SetRemovableReadOnlyRule(false));
     RemoveKey(kStoragePolicies);
     RemoveKey(kRemovablePolicy);
   }
@@ -75,14 +78,14 @@ TEST_F(UsbWriteProtectionTest, TheWindowsVersionDecidesWhichValuesCount) {
     TearDown();
     if (c.write_protect) SetValue(kStoragePolicies, L"WriteProtect", *c.write_protect);
     if (c.deny_write) SetValue(kRemovablePolicy, L"Deny_Write", *c.deny_write);
-    EXPECT_EQ(IsUsbReadOnly(c.os_class), c.expected)
+    EXPECT_EQ(UsbPolicyReadOnly(c.os_class), c.expected)
         << "class " << c.os_class << " WriteProtect " << c.write_protect.value_or(99) << " Deny_Write "
         << c.deny_write.value_or(99);
   }
 }
 
 TEST_F(UsbWriteProtectionTest, AFirstReadCreatesTheMissingKeysWithZero) {
-  EXPECT_FALSE(IsUsbReadOnly(sys::kOsWindows6));
+  EXPECT_FALSE(UsbPolicyReadOnly(sys::kOsWindows6));
   EXPECT_EQ(GetValue(kStoragePolicies, L"WriteProtect"), 0u);
   EXPECT_EQ(GetValue(kRemovablePolicy, L"Deny_Write"), 0u);
 }

@@ -27,6 +27,7 @@ PROGRAM = RELEASE_KEY = OTHER_KEY = None
 SIGN_RELEASE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                             "scripts", "sign-release")
 OWN_BUILD, NEW_BUILD = "0908213", "0908214"
+# The question's caption in Chinese, the language the runs here choose (NOXWATCH_LANG).
 CAPTION = "自更新通知"
 
 
@@ -127,7 +128,7 @@ class UpdateTest(unittest.TestCase):
         registry = os.path.join(work, "registry.sqlite3")
         write_registry(registry, self.base + "/udconf.ini")
         self.env.update({"DISPLAY": self.display.name, "NOXWATCH_DRIVES": f"E=removable:{stick}",
-                         "NOXWATCH_REGISTRY": registry, "ASAN_OPTIONS": "detect_leaks=0"})
+                         "NOXWATCH_REGISTRY": registry, "ASAN_OPTIONS": "detect_leaks=0", "NOXWATCH_LANG": "zh"})
         self.processes = []
 
     def tearDown(self):

@@ -117,6 +117,9 @@ TEST_F(DialogWindowTest, TheFrameIsDrawnInItsColoursAndItsButtonsActOnlyWhenPres
   bool active = false;
   RECT before{}, after_stray_release{}, after_double_click{}, maximized{}, restored{}, work{};
   bool minimized_or_closed_by_stray_release = false;
+  std::wstring title;
+  int text_pixels_in_caption = 0;
+  const COLORREF text_colour = Expected(ui::MakeSkinPalette(ui::Rgb::FromColorRef(ui::kSkinBaseColorRef)).base);
   ui::SkinFrame layout({.system_menu = true, .maximize_box = false, .minimize_box = true});
   std::thread user([&] {
     if (!Eventually([&] { return host.NativeHandle() != 0; })) return;
@@ -138,6 +141,15 @@ TEST_F(DialogWindowTest, TheFrameIsDrawnInItsColoursAndItsButtonsActOnlyWhenPres
     read("inner line", 2, 40);
     read("caption top", 40, ui::kFrameWidth);
     read("close face", close.left + 1, close.top + 1);
+    // The window is named for the task bar, and its caption still shows the icon alone: no
+    // pixel of the text colour where a title would be drawn.
+    title.resize(64);
+    title.resize(static_cast<size_t>(GetWindowTextW(window, title.data(), static_cast<int>(title.size()))));
+    HDC caption_dc = GetWindowDC(window);
+    for (int x = 26; x < 120; ++x) {
+      for (int y = 8; y < 18; ++y) text_pixels_in_caption += GetPixel(caption_dc, x, y) == text_colour ? 1 : 0;
+    }
+    ReleaseDC(window, caption_dc);
     SendMessageW(window, WM_NCMOUSEMOVE, HTCLOSE, screen(close.left + 5, close.top + 5));
     read("hovered close face", close.left + 1, close.top + 1);
     SendMessageW(window, WM_NCMOUSELEAVE, 0, 0);
@@ -173,6 +185,8 @@ TEST_F(DialogWindowTest, TheFrameIsDrawnInItsColoursAndItsButtonsActOnlyWhenPres
   EXPECT_EQ(pixels["close face"], Expected(palette.button_face));
   EXPECT_EQ(pixels["hovered close face"], RGB(255, 255, 255));
   EXPECT_EQ(pixels["left close face"], Expected(palette.button_face));
+  EXPECT_EQ(title, L"noxwatch");
+  EXPECT_EQ(text_pixels_in_caption, 0);
   EXPECT_FALSE(minimized_or_closed_by_stray_release);
   EXPECT_TRUE(EqualRect(&before, &after_stray_release));
   EXPECT_TRUE(EqualRect(&before, &after_double_click));

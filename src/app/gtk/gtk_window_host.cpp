@@ -5,6 +5,8 @@
 #include "app/gtk/window_prompts.h"
 #include "app/main_dialog.h"
 #include "sys/resources.h"
+#include "text/catalogue.h"
+#include "ui/window_title.h"
 
 namespace nox::app {
 namespace {
@@ -37,7 +39,7 @@ std::unique_ptr<GtkWindowHost> GtkWindowHost::Open() {
 GtkWindowHost::GtkWindowHost() : page_(*this) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(window_);
-  gtk_window_set_title(GTK_WINDOW(window_), "");
+  gtk_window_set_title(GTK_WINDOW(window_), ui::kWindowTitle);
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   SetProgramIcon(GTK_WINDOW(window_));
@@ -142,7 +144,7 @@ void GtkWindowHost::Quit(int exit_code) {
 }
 
 bool GtkWindowHost::NavigateToPage() {
-  page_.Navigate(ui::PageView::kPageAddress);
+  page_.Navigate(ui::PageView::PageAddress(text::CurrentLanguage()).c_str());
   return true;
 }
 

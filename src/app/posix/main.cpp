@@ -1,5 +1,5 @@
-// The Linux entry point: the argument vector in the locale's encoding, as wide text, and
-// whether an X11 or Wayland display is there to show the window on.
+// The Linux entry point: the argument vector in the locale's encoding, as wide text, the
+// user's language, and whether an X11 or Wayland display is there to show the window on.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -7,6 +7,8 @@
 #include "app/posix/program_window.h"
 #include "app/program.h"
 #include "sys/codepage.h"
+#include "sys/user_language.h"
+#include "text/catalogue.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ bool Named(const char* variable) {
 
 int main(int argc, char** argv) {
   nox::sys::UseUserCodePage();
+  nox::text::UseLanguage(nox::sys::UserLanguage());
   std::vector<std::wstring> arguments;
   arguments.reserve(argc);
   for (int i = 0; i < argc; ++i) arguments.push_back(nox::sys::AnsiToWide(argv[i]));

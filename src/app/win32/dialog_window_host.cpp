@@ -6,6 +6,8 @@
 #include "app/window_messages.h"
 #include "scan/scan_ids.h"
 #include "sys/prompts.h"
+#include "text/catalogue.h"
+#include "ui/window_title.h"
 
 namespace nox::app {
 namespace {
@@ -108,6 +110,8 @@ void DialogWindowHost::OnInitDialog(HWND window) {
   dialog_ = window;
   CentreOnWorkArea(window);
   SetProgramIcons(window);
+  const std::string_view title = ui::kWindowTitle;
+  SetWindowTextW(window, std::wstring(title.begin(), title.end()).c_str());
   sys::SetPromptOwner(reinterpret_cast<std::uintptr_t>(window));
 }
 
@@ -188,7 +192,7 @@ void DialogWindowHost::Quit(int exit_code) { PostQuitMessage(exit_code); }
 
 bool DialogWindowHost::NavigateToPage() {
   if (!dialog_ || !page_.Create(dialog_, kWmPageReady)) return false;
-  return page_.Navigate(ui::CSkinHtmlCtrl::PageAddress());
+  return page_.Navigate(ui::CSkinHtmlCtrl::PageAddress(text::CurrentLanguage()));
 }
 
 bool DialogWindowHost::NotifyPage(const std::wstring& sub, const std::wstring& function, const std::wstring& param) {

@@ -1,5 +1,5 @@
-// The Windows entry point: COM and the common controls first, then the program. A Windows
-// session always has a desktop to show the window on.
+// The Windows entry point: COM, the common controls and the user's language first, then the
+// program. A Windows session always has a desktop to show the window on.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -10,11 +10,14 @@
 
 #include "app/program.h"
 #include "app/win32/dialog_window_host.h"
+#include "sys/user_language.h"
+#include "text/catalogue.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   CoInitialize(nullptr);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
+  nox::text::UseLanguage(nox::sys::UserLanguage());
 
   int count = 0;
   std::vector<std::wstring> arguments;

@@ -107,6 +107,9 @@ Status CheckedFile::CopyTo(const HeldFolder& folder, const std::wstring& name) {
   entry.name = posix::HostNameOf(name);
   struct stat st{};
   if (fstat(Fd(file_), &st) != 0) return posix::FailFromErrno();
+  // The copy is a threat's: its owner's alone to read, and never a program, whatever the
+  // original's mode.
+  st.st_mode = (st.st_mode & ~static_cast<mode_t>(07777)) | S_IRUSR | S_IWUSR;
   return posix::CopyOpenFile(Fd(file_), st, entry, true);
 }
 

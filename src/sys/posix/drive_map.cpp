@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "sys/volumes.h"
 
@@ -258,6 +259,14 @@ void ReloadDriveMap() {
   std::lock_guard lock(cache.mutex);
   cache.map.reset();
   cache.from_environment = false;
+  cache.mount_table.clear();
+}
+
+void UseDriveMap(DriveMap map) {
+  MapCache& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  cache.map = std::make_shared<const DriveMap>(std::move(map));
+  cache.from_environment = true;
   cache.mount_table.clear();
 }
 

@@ -54,6 +54,9 @@ bool IsRemovableMount(const MountEntry& mount);
 std::shared_ptr<const DriveMap> CurrentDriveMap(bool refresh_mounts = false);
 // Forgets the map so that the next use reads the environment again (tests).
 void ReloadDriveMap();
+// Puts `map` in force for the rest of the process, in place of NOXWATCH_DRIVES and detection:
+// the drives a command line names.
+void UseDriveMap(DriveMap map);
 
 // The drive of `letter` in `map`, or null; the reserved letter gives the host root.
 const Drive* FindDrive(const DriveMap& map, wchar_t letter);

@@ -76,8 +76,9 @@ File HeldFolder::CreateNew(const std::wstring& name) const {
   }
   const std::string host_name = posix::HostNameOf(name);
   posix::UniqueFd fd;
+  // A backup is a threat's copy: only its owner reads it, and nobody may start it.
   do {
-    fd.Reset(openat(Fd(folder_), host_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    fd.Reset(openat(Fd(folder_), host_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
   } while (!fd.valid() && errno == EINTR);
   if (!fd.valid()) {
     posix::SetLastErrorFromErrno();

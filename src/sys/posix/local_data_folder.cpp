@@ -1,5 +1,6 @@
 // The program's state folder as a drive path, for backups and the log.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -11,9 +12,18 @@
 #include "sys/system_paths.h"
 
 namespace nox::sys {
+namespace {
+
+constexpr char kMachineStateFolder[] = "/var/lib/noxwatch";
+
+}  // namespace
 
 Status GetLocalDataFolder(std::wstring* path) {
-  const std::string folder = posix::StateFolder();
+  // Root's backups and log belong to the machine, not to root's home; a state folder named for
+  // the run (XDG_STATE_HOME, as a service or a test sets it) still counts.
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  const std::string folder = geteuid() == 0 && (xdg == nullptr || *xdg != '/') ? std::string(kMachineStateFolder)
+                                                                              : posix::StateFolder();
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
     mkdir(folder.substr(0, slash).c_str(), 0700);
   }

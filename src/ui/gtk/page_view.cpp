@@ -11,6 +11,7 @@
 
 #include "sys/codepage.h"
 #include "sys/resources.h"
+#include "ui/page_language.h"
 
 namespace nox::ui {
 namespace {
@@ -190,6 +191,10 @@ PageView::PageView(PageEvents& events) : events_(events) {
 PageView::~PageView() { g_object_unref(view_); }
 
 GtkWidget* PageView::widget() const { return view_; }
+
+std::string PageView::PageAddress(sys::Language language) {
+  return std::string("res:///main.htm") + PageLanguageFragment(language);
+}
 
 void PageView::Navigate(const char* address) { webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), address); }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "sys/user_language.h"
+
 namespace nox::ui {
 
 // What the page tells the program, on the UI thread.
@@ -24,8 +26,8 @@ class PageEvents {
 
 class PageView {
  public:
-  // The page's address: its files are the program's HTML resources, by name.
-  static constexpr const char* kPageAddress = "res:///main.htm";
+  // The page's address in a language: its files are the program's HTML resources, by name.
+  static std::string PageAddress(sys::Language language);
 
   explicit PageView(PageEvents& events);
   ~PageView();

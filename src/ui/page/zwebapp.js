@@ -3,10 +3,14 @@
 // Written for the browser control of Windows XP and 7 (Internet Explorer 6 to 8): ECMAScript 3,
 // no library, attachEvent where addEventListener is missing. Everything that comes from the
 // program (counters, a version, a file name) is put on the page as text, never as markup.
+// The page's texts come from the catalogue of the language that the page address's fragment
+// names (texts_zh.js, texts_en.js); Chinese when it names none.
+
+/* global ZTexts_zh, ZTexts_en */
 
 var ZWebApp = {
   // Web addresses of the notices' frames and the footer's links. All empty: the page then
-  // leaves its frames blank and its links inert, so nothing is fetched from any server.
+  // leaves its frames blank and shows no such link, so nothing is fetched from any server.
   Addresses: {
     PageLoad: "",
     RunInstall: "",
@@ -17,18 +21,7 @@ var ZWebApp = {
     Help: ""
   },
 
-  StartText: "开始扫描",
-  StopText: "停止扫描",
-
-  // Link text and tooltip of "UpData" for each update state, 0 to 5.
-  UpdateTexts: [
-    ["正在检查升级版本..", "正在检测U盘专杀最新版本,请稍候..."],
-    ["正在升级请稍候...", "正在下载U盘专杀最新版本,请稍候..."],
-    ["当前为最新版本", "当前为最新版本,有什么好的建议意见,给我们反馈,谢谢!"],
-    ["检测失败,请检查网络", "当前网络阻塞,建议到官方网站下载最新版本!"],
-    ["当前版本不是最新版", "为了能更快的帮您解决病毒问题,建议更新为最新版本!"],
-    ["请到官方下载最新版", "由于某些软件导致不能正常更新,请上官方网站下载最新版本!"]
-  ],
+  texts: null,
 
   RunningIds: ["ScanFileTotal", "ScanVirusCount", "ScanDelCount", "ScanFixCount"],
   ResultIds: ["ResFileTotal", "ResVirusCount", "ResVirusHigh", "ResDelCount", "ResFixCount",
@@ -63,6 +56,49 @@ var ZWebApp = {
     e.returnValue = false;
   },
 
+  // The catalogue of the page's language, chosen once.
+  Texts: function () {
+    if (!this.texts) {
+      this.texts = window.location.hash === "#en" ? ZTexts_en : ZTexts_zh;
+    }
+    return this.texts;
+  },
+
+  Text: function (key) {
+    var texts = this.Texts();
+    return texts.hasOwnProperty(key) ? texts[key] : key;
+  },
+
+  // A catalogue text, its line breaks as <br>.
+  SetLines: function (element, text) {
+    var lines = String(text).split("\n");
+    var i;
+    while (element.firstChild) {
+      element.removeChild(element.firstChild);
+    }
+    for (i = 0; i < lines.length; i++) {
+      if (i > 0) {
+        element.appendChild(document.createElement("br"));
+      }
+      element.appendChild(document.createTextNode(lines[i]));
+    }
+  },
+
+  // Every element that names a text in its ztext attribute shows that text. (Older engines
+  // list comments among the elements: only element nodes are asked.)
+  ApplyTexts: function () {
+    var elements = document.getElementsByTagName("*");
+    var key;
+    var i;
+    for (i = 0; i < elements.length; i++) {
+      key = elements[i].nodeType === 1 ? elements[i].getAttribute("ztext") : null;
+      if (key) {
+        this.SetLines(elements[i], this.Text(key));
+      }
+    }
+    document.title = this.Text("page.title");
+  },
+
   SetText: function (element, text) {
     while (element.firstChild) {
       element.removeChild(element.firstChild);
@@ -95,7 +131,7 @@ var ZWebApp = {
   SetScanning: function (scanning) {
     var i;
     this.scanning = scanning;
-    this.SetText(this.Element("BtnScan"), scanning ? this.StopText : this.StartText);
+    this.SetText(this.Element("BtnScan"), this.Text(scanning ? "page.stop" : "page.start"));
     for (i = 0; i < this.OptionIds.length; i++) {
       this.Element(this.OptionIds[i]).disabled = scanning;
     }
@@ -159,8 +195,9 @@ var ZWebApp = {
     });
   },
 
-  // A link opens its address in a new window; without an address it does nothing.
-  BindLink: function (id, address) {
+  // A link opens its address in a new window; without an address it does nothing, and a
+  // footer link (`hideBare`) is not shown at all.
+  BindLink: function (id, address, hideBare) {
     var link = this.Element(id);
     var self = this;
     if (address) {
@@ -168,6 +205,9 @@ var ZWebApp = {
       link.target = "_blank";
     } else {
       this.Listen(link, "click", function (event) { self.Cancel(event); });
+      if (hideBare) {
+        link.parentNode.style.display = "none";
+      }
     }
   },
 
@@ -183,6 +223,8 @@ var ZWebApp = {
       return;
     }
     this.ready = true;
+    this.ApplyTexts();
+    this.SetUpdateState("0");
     this.BindButton(this.Element("BtnScan"), function () { self.OnScanButton(); });
     this.BindButton(this.Element("BtnOpen"), function () { self.OnOpenButton(); });
     this.BindBox("LnkSet", "Btn_Lnk_Set");
@@ -191,9 +233,9 @@ var ZWebApp = {
       self.Show("Advanced", self.Element("OptionsSuper").checked);
     });
     this.BindLink("UpData", this.Addresses.Forum);
-    this.BindLink("LinkHome", this.Addresses.Home);
-    this.BindLink("LinkHelp", this.Addresses.Help);
-    this.BindLink("LinkForum", this.Addresses.Forum);
+    this.BindLink("LinkHome", this.Addresses.Home, true);
+    this.BindLink("LinkHelp", this.Addresses.Help, true);
+    this.BindLink("LinkForum", this.Addresses.Forum, true);
     this.Show("Advanced", this.Element("OptionsSuper").checked);
     this.Show("LiOtherBtn", false);
     this.ShowChange("notice");
@@ -240,13 +282,13 @@ var ZWebApp = {
 
   SetUpdateState: function (value) {
     var link = this.Element("UpData");
-    var texts;
+    var key;
     if (!/^[0-5]$/.test(value)) {
       return;
     }
-    texts = this.UpdateTexts[parseInt(value, 10)];
-    this.SetText(link, texts[0]);
-    link.title = texts[1];
+    key = "page.update_" + value;
+    this.SetText(link, this.Text(key));
+    link.title = this.Text(key + "_tip");
   },
 
   SetLogButton: function (value) {

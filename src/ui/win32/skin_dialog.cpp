@@ -285,21 +285,9 @@ void CSkinDialogImpl::PaintFrame(HWND window) {
     Selection use(draw, pen.get());
     Line(draw, caption.left, caption.bottom - 1, caption.right, caption.bottom - 1);
   }
-  int title_x = 6;
+  // The caption shows the icon alone: the window's text names it for the task bar only.
   if (auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_SMALL, 0))) {
-    const int icon_width = GetSystemMetrics(SM_CXSMICON);
-    DrawIconEx(draw, 6, 5, icon, icon_width, GetSystemMetrics(SM_CYSMICON), 0, nullptr, DI_NORMAL);
-    title_x = icon_width + kFrameWidth + 6;
-  }
-  const int length = GetWindowTextLengthW(window);
-  if (length > 0) {
-    std::wstring title(static_cast<size_t>(length) + 1, L'\0');
-    title.resize(static_cast<size_t>(GetWindowTextW(window, title.data(), length + 1)));
-    const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
-    Selection use(draw, font ? font : GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(draw, TRANSPARENT);
-    SetTextColor(draw, ToColorRef(palette_.base));
-    TextOutW(draw, title_x, 7, title.c_str(), static_cast<int>(title.size()));
+    DrawIconEx(draw, 6, 5, icon, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0, nullptr, DI_NORMAL);
   }
   for (const CaptionButton& button : frame_.buttons()) {
     if (button.enabled) DrawButton(draw, button, false);

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <optional>
+#include <string>
+
+#include "ui/page_language.h"
 
 namespace nox::ui {
 namespace {
@@ -41,11 +44,12 @@ CSkinHtmlCtrl::~CSkinHtmlCtrl() {
   ReleaseBrowser();
 }
 
-std::wstring CSkinHtmlCtrl::PageAddress() {
+std::wstring CSkinHtmlCtrl::PageAddress(sys::Language language) {
   std::array<wchar_t, 520> program{};
   const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
   if (length == 0 || length >= program.size()) return {};
-  return L"res://" + std::wstring(program.data(), length) + L"/main.htm";
+  const std::string fragment = PageLanguageFragment(language);
+  return L"res://" + std::wstring(program.data(), length) + L"/main.htm" + std::wstring(fragment.begin(), fragment.end());
 }
 
 bool CSkinHtmlCtrl::Create(HWND parent, UINT page_ready_message) {

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "sys/user_language.h"
 #include "ui/dhtml_event_callback.h"
 #include "ui/win32/browser_event_sink.h"
 #include "ui/win32/browser_site.h"
@@ -44,8 +45,9 @@ class CSkinHtmlCtrl {
   // The declared function, as the page's body names it in "zcore"; empty without one.
   const std::wstring& declared_function() const { return declared_function_; }
 
-  // "res://<program path>/main.htm": the page among the program's own resources.
-  static std::wstring PageAddress();
+  // "res://<program path>/main.htm#en": the page among the program's own resources, in a
+  // language.
+  static std::wstring PageAddress(sys::Language language);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -1,7 +1,8 @@
 // The Linux test environment: a removable E: and a fixed F: over fresh temporary folders, a
 // fresh registry store, a private home with its runtime, state, data and configuration
-// folders and a desktop, and a unit folder of its own (so that installing the boot-time cleaner
-// never touches the system's), all removed at exit.
+// folders and a desktop, and a unit folder and a udev rules folder of its own (so that
+// installing the boot-time cleaner or switching the write protection never touches the
+// system's), all removed at exit.
 #include "support/test_environment.h"
 
 #include <stdlib.h>
@@ -51,6 +52,7 @@ void PrepareTestEnvironment() {
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   std::ofstream(config + "/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"" << MakeFolder("desktop") << "\"\n";
   setenv("NOXWATCH_UNIT_FOLDER", MakeFolder("units").c_str(), 1);
+  setenv("NOXWATCH_UDEV_RULES_FOLDER", MakeFolder("udev-rules").c_str(), 1);
   sys::posix::ReloadDriveMap();
 }
 

@@ -1,0 +1,16 @@
+// What "--help" and "--version" print: the program's usage, each subcommand's, and the
+// build, platform and signature set the program carries. None needs a display or a drive.
+#pragma once
+
+#include <string>
+
+#include "app/subcommand_line.h"
+
+namespace nox::app {
+
+// The usage of `command`; kHelp (or kNone) gives the program's.
+std::string UsageText(Subcommand command);
+// The build, the platform it was built for, and the signature set it carries.
+std::string VersionText();
+
+}  // namespace nox::app

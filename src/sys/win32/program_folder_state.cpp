@@ -1,0 +1,7 @@
+#include "sys/program_folder_state.h"
+
+namespace nox::sys {
+
+bool ProgramFolderTakesState() { return true; }
+
+}  // namespace nox::sys

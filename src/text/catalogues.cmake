@@ -1,0 +1,17 @@
+# The catalogues built into the engine: each texts_*.js as a string in a generated source, read
+# again whenever the file changes. NOX_CATALOGUE_SOURCES lists the generated sources.
+set(NOX_CATALOGUE_SOURCES "")
+foreach(entry "zh;kChineseCatalogueFile" "en;kEnglishCatalogueFile")
+  list(GET entry 0 language)
+  list(GET entry 1 NOX_CATALOGUE_SYMBOL)
+  set(NOX_CATALOGUE_FILE texts_${language}.js)
+  set(file ${PROJECT_SOURCE_DIR}/src/text/${NOX_CATALOGUE_FILE})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} NOX_CATALOGUE_TEXT)
+  if(NOX_CATALOGUE_TEXT MATCHES "\\)nox_catalogue\"")
+    message(FATAL_ERROR "${file} holds the delimiter of its generated string")
+  endif()
+  set(out ${CMAKE_BINARY_DIR}/generated/catalogue_${language}.cpp)
+  configure_file(${PROJECT_SOURCE_DIR}/src/text/catalogue_source.cpp.in ${out} @ONLY)
+  list(APPEND NOX_CATALOGUE_SOURCES ${out})
+endforeach()
