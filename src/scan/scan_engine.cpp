@@ -192,15 +192,21 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   const std::int32_t found_before = tally_.found;
   const int os_class = sys::GetOsClass();
   const bool write_protected = IsUsbReadOnly(os_class);
+  // Once lifting was refused (no right to), the user is not asked again in this request.
+  bool lift_refused = false;
   if (open && write_protected) {
     g_read_only_scan = true;
     // A dry run changes no setting: it scans as if the user kept the protection.
     if (!plan_.dry_run() && AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
-      static_cast<void>(ApplyUsbReadOnly(0, os_class));
-      ShowScanNotice(ScanNotice::kReadOnlyLifted);
-      g_read_only_scan = false;
-      g_replug_required = true;
-      return kOk;
+      if (Succeeded(ApplyUsbReadOnly(0, os_class))) {
+        ShowScanNotice(ScanNotice::kReadOnlyLifted);
+        g_read_only_scan = false;
+        g_replug_required = true;
+        return kOk;
+      }
+      // The protection stays in force: the drives are scanned as protected ones.
+      ShowScanNotice(ScanNotice::kReadOnlyNotLifted);
+      lift_refused = true;
     }
   } else {
     g_read_only_scan = false;
@@ -208,9 +214,12 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   static_cast<void>(usb_cleaner_.SweepRoots(drives));
   const Status r = usb_cleaner_.ScanDrives(drives);
   // Detections on a write-protected drive could not be deleted: offer to lift the protection.
-  if (write_protected && !plan_.dry_run() && tally_.found != found_before && tally_.deleted == found_before &&
-      AskScanQuestion(ScanQuestion::kLiftReadOnlyAfterFinding)) {
-    static_cast<void>(ApplyUsbReadOnly(0, os_class));
+  if (write_protected && !lift_refused && !plan_.dry_run() && tally_.found != found_before &&
+      tally_.deleted == found_before && AskScanQuestion(ScanQuestion::kLiftReadOnlyAfterFinding)) {
+    if (Failed(ApplyUsbReadOnly(0, os_class))) {
+      ShowScanNotice(ScanNotice::kReadOnlyNotLifted);
+      return r;
+    }
     g_read_only_scan = false;
     g_replug_required = true;
     return r;

@@ -11,6 +11,7 @@ import hashlib
 import json
 import os
 import re
+import shlex
 import shutil
 import sqlite3
 import struct
@@ -528,6 +529,24 @@ def registry_store_value(path, key, name):
         return (row[0], bytes(row[1])) if row else None
     finally:
         db.close()
+
+
+def read_only_mounts(*folders):
+    """A command that runs what follows it in a private mount namespace where each of `folders`
+    is a read-only bind mount of itself: the superuser ignores permission bits, not a
+    read-only mount."""
+    mounts = " && ".join(f"mount --bind {q} {q} && mount -o remount,bind,ro {q} {q}"
+                         for q in map(shlex.quote, folders))
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", f'{mounts} && exec "$@"', "sh"]
+
+
+def read_only_mounts_work(folder):
+    try:
+        probe = subprocess.run([*read_only_mounts(folder), "sh", "-c", '! touch "$1/probe" 2>/dev/null', "sh", folder],
+                               capture_output=True, timeout=60)
+    except OSError:
+        return False
+    return probe.returncode == 0 and not os.path.exists(os.path.join(folder, "probe"))
 
 
 class ScanGroup(unittest.TestCase):

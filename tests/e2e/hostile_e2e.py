@@ -17,7 +17,6 @@ import hashlib
 import json
 import os
 import re
-import shlex
 import shutil
 import stat
 import subprocess
@@ -31,8 +30,8 @@ import drive_fixtures  # noqa: E402
 from drive_fixtures import (  # noqa: E402
     DELETED, DOSATTRIB, HIDDEN, IMMUNISATION_MARKER, KIND_AUTORUN, KIND_COMPANION, KIND_CRC, KIND_FOLDER_ICON,
     KIND_INDUC, SYSTEM, Drive, ProgramRun, ScanGroup, dos_attributes, fold, folder_icon_executable, host_names,
-    induc_executable, is_hidden, md5_crc, pe_image, plain_executable, registry_store_value, status_text,
-    test_file_bytes)
+    induc_executable, is_hidden, md5_crc, pe_image, plain_executable, read_only_mounts, read_only_mounts_work,
+    registry_store_value, status_text, test_file_bytes)
 
 # The log record keeps a path in a 260-character buffer, terminator included.
 LOGGED_PATH_LIMIT = 259
@@ -327,24 +326,6 @@ class NamedPipes(HostileGroup):
 
 
 # 3. A program folder that cannot take the backups and the log.
-
-def read_only_mounts(*folders):
-    """A command that runs what follows it in a private mount namespace where each of `folders`
-    is a read-only bind mount of itself: the superuser ignores permission bits, not a
-    read-only mount."""
-    mounts = " && ".join(f"mount --bind {q} {q} && mount -o remount,bind,ro {q} {q}"
-                         for q in map(shlex.quote, folders))
-    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", f'{mounts} && exec "$@"', "sh"]
-
-
-def read_only_mounts_work(folder):
-    try:
-        probe = subprocess.run([*read_only_mounts(folder), "sh", "-c", '! touch "$1/probe" 2>/dev/null', "sh", folder],
-                               capture_output=True, timeout=60)
-    except OSError:
-        return False
-    return probe.returncode == 0 and not os.path.exists(os.path.join(folder, "probe"))
-
 
 class BackupFallback(HostileGroup):
     """A quick scan (/s /f) of a drive with a signature match (the test file) and two heuristic

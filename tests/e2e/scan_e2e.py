@@ -20,7 +20,8 @@ import drive_fixtures  # noqa: E402
 from drive_fixtures import (  # noqa: E402
     DELETED, HIDDEN, IMMUNISATION_MARKER, KIND_AUTORUN, KIND_COMPANION, KIND_CRC, KIND_FOLDER_ICON,
     KIND_INDUC, SYSTEM, Drive, ProgramRun, ScanGroup, dos_attributes, fold, folder_icon_executable,
-    host_names, induc_executable, is_hidden, pe_image, plain_executable, status_text, test_file_bytes)
+    host_names, induc_executable, is_hidden, pe_image, plain_executable, read_only_mounts, read_only_mounts_work,
+    status_text, test_file_bytes)
 
 AI_BOY_FOLDER = "x.exe" + " " * 94 + "AI_Boy"
 # Names that a shell would take for commands, quotes and variables.
@@ -340,6 +341,41 @@ class WriteProtectedAnsweredYes(ScanGroup):
         self.assertEqual((report["counters"]["scanned"], report["counters"]["found"]), (0, 0))
         self.assertTrue(os.path.exists(self.e.path("worm.txt")))
         self.assertFalse(os.path.exists(self.e.path("autorun.inf")), "not even the immunisation runs")
+
+
+class WriteProtectionThatCannotBeLifted(ScanGroup):
+    """The same request answered Yes by a user without the right to lift the protection (the
+    udev rules folder on a read-only mount, as the superuser meets it): the program says so, the
+    protection stays in force, and the drive is scanned as a protected one, nothing deleted; the
+    user is not asked again after the finding."""
+
+    @classmethod
+    def build(cls, work):
+        if drive_fixtures.MODE != "native":
+            raise unittest.SkipTest("the udev rule is the Linux protection; Wine's registry is always writable")
+        e = Drive(os.path.join(work, "e"))
+        e.file("worm.txt", test_file_bytes())
+        cls.e = e
+        run = ProgramRun(work, {"E": ("removable", e.root)}, answers="yes,yes", write_protect=1)
+        os.makedirs(run.rules_folder, exist_ok=True)
+        if not read_only_mounts_work(run.rules_folder):
+            raise unittest.SkipTest("no read-only bind mount in a private mount namespace here (unshare --mount)")
+        run.wrapper = read_only_mounts(run.rules_folder)
+        return run.run("/s", "/usb")
+
+    def test_the_user_is_told_and_the_protection_stays(self):
+        self.assertEqual(self.run_.returncode, 0, self.run_.result.stderr[-2000:])
+        self.assertTrue(self.run_.rule_after, "the udev rule is still in force")
+        self.assertEqual(self.run_.registry_after, 1)
+        stderr = self.run_.result.stderr
+        self.assertIn("cannot be cancelled without administrator rights", stderr)
+        self.assertNotIn("is cancelled", stderr)
+        self.assertEqual(stderr.count("-> yes"), 1, "asked once")
+
+    def test_the_drive_is_scanned_as_protected(self):
+        report = self.run_.report()
+        self.assertEqual((report["counters"]["found"], report["counters"]["deleted"]), (1, 0))
+        self.assertTrue(os.path.exists(self.e.path("worm.txt")))
 
 
 if __name__ == "__main__":
