@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "gtk/gtk_test_loop.h"
 #include "sys/codepage.h"
 #include "text/catalogue.h"
 
@@ -25,16 +26,6 @@ class CountingEvents final : public PageEvents {
   void OnDocumentComplete() override { ++documents; }
   int documents = 0;
 };
-
-bool RunUntil(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
-  return true;
-}
 
 // The visible text lines of the page, one per line; "OUTSIDE " before a line whose box leaves
 // the page; "CHINESE" when a Han or full-width character is anywhere in the page's text.
@@ -75,21 +66,8 @@ class PageLanguageTest : public testing::TestWithParam<sys::Language> {
     if (window_ != nullptr) gtk_widget_destroy(window_);
   }
 
-  std::string Evaluate(const char* script) {
-    std::optional<std::string> result;
-    webkit_web_view_evaluate_javascript(
-        WEBKIT_WEB_VIEW(view_->widget()), script, -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* async, gpointer data) {
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, nullptr);
-          char* text = value != nullptr ? jsc_value_to_string(value) : g_strdup("<error>");
-          *static_cast<std::optional<std::string>*>(data) = text;
-          g_free(text);
-          if (value != nullptr) g_object_unref(value);
-        },
-        &result);
-    EXPECT_TRUE(RunUntil([&result] { return result.has_value(); }));
-    return result.value_or("");
-  }
+  // The page's own script, run in the page's world; its result as text.
+  std::string Evaluate(const char* script) { return EvaluateInPage(WEBKIT_WEB_VIEW(view_->widget()), script); }
 
   CountingEvents events_;
   GtkWidget* window_ = nullptr;

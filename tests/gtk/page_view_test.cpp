@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "gtk/gtk_test_loop.h"
+
 namespace nox::ui {
 namespace {
 
@@ -35,17 +37,6 @@ class RecordingEvents final : public PageEvents {
   int documents = 0;
 };
 
-// Runs the main loop until `done` holds, for at most a bound that only a broken view reaches.
-bool RunUntil(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
-  return true;
-}
-
 class PageViewTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -66,21 +57,7 @@ class PageViewTest : public testing::Test {
   WebKitWebView* web_view() const { return WEBKIT_WEB_VIEW(view_->widget()); }
 
   // The page's own script, run in the page's world; its result as text.
-  std::string Evaluate(const char* script) {
-    std::optional<std::string> result;
-    webkit_web_view_evaluate_javascript(
-        web_view(), script, -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* async, gpointer data) {
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, nullptr);
-          char* text = value != nullptr ? jsc_value_to_string(value) : g_strdup("<error>");
-          *static_cast<std::optional<std::string>*>(data) = text;
-          g_free(text);
-          if (value != nullptr) g_object_unref(value);
-        },
-        &result);
-    EXPECT_TRUE(RunUntil([&result] { return result.has_value(); }));
-    return result.value_or("");
-  }
+  std::string Evaluate(const char* script) { return EvaluateInPage(web_view(), script); }
 
   RecordingEvents events_;
   GtkWidget* window_ = nullptr;

@@ -9,10 +9,13 @@
 #include <functional>
 #include <thread>
 
+#include "gtk/gtk_test_loop.h"
 #include "sys/prompts.h"
 
 namespace nox::app {
 namespace {
+
+using ui::RunUntil;
 
 // The message dialog on screen, if one is.
 GtkDialog* ShownDialog() {
@@ -23,15 +26,6 @@ GtkDialog* ShownDialog() {
   }
   g_list_free(windows);
   return found;
-}
-
-bool RunUntil(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    g_main_context_iteration(nullptr, FALSE);
-  }
-  return true;
 }
 
 class WindowPromptsTest : public testing::Test {
