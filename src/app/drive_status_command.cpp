@@ -11,6 +11,7 @@
 #include "log/json_text.h"
 #include "removal/backup_restore.h"
 #include "settings/usb_write_protection.h"
+#include "sys/folder_drives.h"
 #include "sys/os_class.h"
 #include "sys/path_rules.h"
 #include "sys/volumes.h"
@@ -70,7 +71,9 @@ int RunStatusCommand(const std::vector<std::wstring>& arguments) {
   const bool usb_protected = IsUsbReadOnly(sys::GetOsClass());
   const std::vector<BackupEntry> backups = ListBackups();
   std::string json = "{\"drives\": [";
-  std::printf("%-5s %-9s %-9s %-15s %s\n", "drive", "type", "immunised", "write-protected", "backups");
+  // The drive's letter, which the log names, and last its folder as the user knows it (on
+  // Windows its root).
+  std::printf("%-5s %-9s %-9s %-15s %-7s %s\n", "drive", "type", "immunised", "write-protected", "backups", "folder");
   bool first = true;
   for (const std::wstring& root : sys::LogicalDriveRoots()) {
     const int type = sys::DriveTypeOf(root);
@@ -80,8 +83,9 @@ int RunStatusCommand(const std::vector<std::wstring>& arguments) {
     if (sys::VolumeIdentity identity; Succeeded(sys::GetVolumeIdentity(root, &identity))) {
       for (const BackupEntry& entry : backups) count += entry.has_record && entry.record.serial == identity.serial;
     }
-    std::printf("%-5ls %-9s %-9s %-15s %d\n", TerminalText(root).c_str(), DriveTypeText(type), immunised ? "yes" : "no",
-                write_protected ? "yes" : "no", count);
+    std::printf("%-5ls %-9s %-9s %-15s %-7d %ls\n", root.substr(0, 2).c_str(), DriveTypeText(type),
+                immunised ? "yes" : "no", write_protected ? "yes" : "no", count,
+                TerminalText(sys::ShownPath(root)).c_str());
     json += first ? "{\"root\": " : ", {\"root\": ";
     first = false;
     AppendJsonString(json, root);

@@ -25,6 +25,7 @@
 #include "sys/path_rules.h"
 #include "sys/system_paths.h"
 #include "sys/terminal.h"
+#include "text/catalogue.h"
 #include "ui/element_click.h"
 
 namespace nox::app {
@@ -182,18 +183,20 @@ void CMainDlg::WriteReport(const ScanCounters& counters) {
   report.dry_run = g_state.dry_run;
   if (report.dry_run) report.actions = controller_.GetPlannedActions();
   if (Failed(WriteScanReport(report, report_path_))) {
-    std::fprintf(stderr, "noxwatch: cannot write the report %ls\n", TerminalText(report_path_).c_str());
+    std::fprintf(stderr, "%ls\n", text::Format("window.report_not_written", {TerminalText(report_path_)}).c_str());
   }
 }
 
 void CMainDlg::PrintPlannedActions(const ScanCounters& counters) {
   const std::vector<PlannedAction> actions = controller_.GetPlannedActions();
-  std::printf("Dry run: nothing was changed. A real run would take these %u actions:\n",
-              static_cast<unsigned>(actions.size()));
+  const auto number = [](auto value) { return std::to_wstring(value); };
+  std::printf("%ls\n", text::Format("dryrun.header", {number(actions.size())}).c_str());
   for (const PlannedAction& action : actions) std::printf("  %ls\n", TerminalText(FormatPlannedAction(action)).c_str());
-  std::printf("and count: scanned %d, found %d, immunised %d, repaired %d, deleted %d, deferred %d\n",
-              counters[kCounterScanned], counters[kCounterFound], counters[kCounterImmunised],
-              counters[kCounterRepaired], counters[kCounterDeleted], counters[kCounterDeferred]);
+  const std::wstring counts =
+      text::Format("dryrun.counts", {number(counters[kCounterScanned]), number(counters[kCounterFound]),
+                                     number(counters[kCounterImmunised]), number(counters[kCounterRepaired]),
+                                     number(counters[kCounterDeleted]), number(counters[kCounterDeferred])});
+  std::printf("%ls\n", counts.c_str());
 }
 
 void CMainDlg::OnClose() {

@@ -26,6 +26,7 @@
 #include "sys/single_instance.h"
 #include "sys/system_paths.h"
 #include "sys/volumes.h"
+#include "text/catalogue.h"
 #include "update/self_update.h"
 
 namespace nox::app {
@@ -101,10 +102,10 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
       // A running instance is still asked to show its window, as by any later start.
       sys::SingleInstance running;
       if (!running.Claim(false)) return 0;
-      std::fprintf(stderr, "noxwatch: the window needs a display; start with /s and /f, /a or /usb to scan without it\n");
+      std::fprintf(stderr, "%ls\n", text::Text("window.needs_display").c_str());
       return kExitNoDisplay;
     }
-    std::fprintf(stderr, "noxwatch: the window needs a display; the scan runs as with /s\n");
+    std::fprintf(stderr, "%ls\n", text::Text("window.needs_display_scan").c_str());
     g_state.silent_mode = true;
   }
 

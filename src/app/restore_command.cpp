@@ -6,6 +6,7 @@
 #include "app/command_arguments.h"
 #include "app/iso_time.h"
 #include "app/program.h"
+#include "app/shown_drive_path.h"
 #include "app/terminal_text.h"
 #include "detect/threat_kind.h"
 #include "log/json_text.h"
@@ -13,6 +14,7 @@
 #include "removal/backup_restore.h"
 #include "repair/rescue_tool.h"
 #include "sys/files.h"
+#include "sys/path_rules.h"
 #include "sys/volumes.h"
 
 namespace nox::app {
@@ -26,6 +28,20 @@ std::wstring VolumeText(const BackupEntry& entry, const std::vector<PresentVolum
   return root.empty() ? L"absent" : root;
 }
 
+// The record's path as the user knows it: where the host names it otherwise (Linux), its host
+// path on the drive its volume is mounted at now (the letter may have changed since); else, or
+// with no volume to place it on, as recorded, which is what the log names.
+std::wstring OriginalPathText(const BackupEntry& entry, const std::vector<PresentVolume>& volumes) {
+  if (!entry.has_record) return L"(origin unknown)";
+  const std::wstring root = RootOfVolume(volumes, entry.record.serial);
+  const std::wstring_view recorded = PlainFormOf(entry.record.path);
+  const bool on_a_drive = recorded.size() >= 3 && DriveLetterOf(recorded) != 0 && IsPathSeparator(recorded[2]);
+  if (root.empty() || !on_a_drive) return TerminalText(entry.record.path);
+  const std::wstring present = root + std::wstring(recorded.substr(3));
+  const std::wstring shown = ShownDrivePath(present);
+  return shown == TerminalText(present) ? TerminalText(entry.record.path) : shown;
+}
+
 void PrintTable(const std::vector<BackupEntry>& backups, const std::vector<PresentVolume>& volumes) {
   if (backups.empty()) {
     std::printf("No backups.\n");
@@ -37,7 +53,7 @@ void PrintTable(const std::vector<BackupEntry>& backups, const std::vector<Prese
     const std::wstring when =
         entry.has_record && !entry.record.removed.empty() ? TerminalText(entry.record.removed) : L"?";
     const std::wstring kind = entry.has_record ? std::to_wstring(entry.record.kind) : L"?";
-    const std::wstring path = entry.has_record ? TerminalText(entry.record.path) : L"(origin unknown)";
+    const std::wstring path = OriginalPathText(entry, volumes);
     std::printf("%-19ls  %4ls  %10llu  %-7ls  %-24ls  %ls\n", when.c_str(), kind.c_str(),
                 static_cast<unsigned long long>(entry.size), TerminalText(VolumeText(entry, volumes)).c_str(),
                 TerminalText(entry.id).c_str(), path.c_str());
@@ -155,7 +171,7 @@ int RunRestoreCommand(const std::vector<std::wstring>& arguments) {
       } else if (r.outcome.target.empty()) {
         std::printf("%ls: %s\n", id.c_str(), RestoreResultText(r.outcome.result));
       } else {
-        std::printf("%ls -> %ls: %s\n", id.c_str(), TerminalText(r.outcome.target).c_str(),
+        std::printf("%ls -> %ls: %s\n", id.c_str(), ShownDrivePath(r.outcome.target).c_str(),
                     RestoreResultText(r.outcome.result));
       }
       if (i) json += ", ";

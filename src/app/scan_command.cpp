@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/process_state.h"
@@ -12,6 +14,7 @@
 #include "app/scan_report.h"
 #include "app/terminal_text.h"
 #include "clean/read_ahead_pool.h"
+#include "detect/threat_kind.h"
 #include "driver/bootclean/boot_time_deletion.h"
 #include "fs/backup.h"
 #include "fs/volume_facts.h"
@@ -27,6 +30,7 @@
 #include "sys/system_paths.h"
 #include "sys/terminal.h"
 #include "sys/volumes.h"
+#include "text/catalogue.h"
 
 namespace nox::app {
 namespace {
@@ -60,32 +64,88 @@ std::wstring Wide(const char* text) { return std::wstring(text, text + std::char
 
 bool LeftInPlace(RemovalStatus status) { return status != RemovalStatus::kDeleted && status != RemovalStatus::kDeferred; }
 
+// ThreatKindReason in the user's language; the report keeps the English words.
+std::wstring ShownReason(ThreatKind kind) {
+  switch (kind) {
+    case kKindMd5:
+    case kKindCrc: return text::Text("scan.reason_signature");
+    case kKindKnownPath: return text::Text("scan.reason_known_path");
+    case kKindFolderIcon: return text::Text("scan.reason_folder_icon");
+    case kKindAutorun: return text::Text("scan.reason_autorun");
+    case kKindCompanion: return text::Text("scan.reason_companion");
+    case kKindSystemRepair: return text::Text("scan.reason_system_repair");
+    case kKindInduc: return text::Text("scan.reason_induc");
+    case kKindShortcutLure: return text::Text("scan.reason_shortcut_lure");
+    case kKindShortcutPayload: return text::Text("scan.reason_shortcut_payload");
+    default: return text::Text("scan.reason_named");
+  }
+}
+
+// A planned action's reason in the user's language. The engine gives each action the stable
+// words the report keeps (ThreatKindReason's, or its own); words without a text stay as given.
+std::wstring ShownReason(std::string_view reason, std::optional<ThreatKind> kind) {
+  static constexpr struct {
+    std::string_view words;
+    const char* key;
+  } kPlanReasons[] = {
+      {"clean copy of the unit", "scan.plan_clean_unit"},
+      {"disguised folder name", "scan.plan_disguised_folder"},
+      {"emptied folder", "scan.plan_emptied_folder"},
+      {"free autorun.inf", "scan.plan_free_autorun"},
+      {"free path of the worm", "scan.plan_free_worm_path"},
+      {"hidden by a worm", "scan.plan_hidden_by_worm"},
+      {"hidden by a shortcut worm", "scan.plan_hidden_by_shortcut_worm"},
+      {"runs the threat", "scan.plan_runs_threat"},
+      {"start-up entry of the worm", "scan.plan_worm_start_entry"},
+  };
+  if (kind && reason == ThreatKindReason(*kind)) return ShownReason(*kind);
+  for (const auto& entry : kPlanReasons) {
+    if (entry.words == reason) return text::Text(entry.key);
+  }
+  return TerminalText(std::wstring(reason.begin(), reason.end()));
+}
+
 std::wstring WhatWasDone(const RemovalRecord& r) {
   switch (r.status) {
     case RemovalStatus::kDeleted:
-      return r.backup.empty() ? L"deleted" : L"deleted, backup " + Shown(r.backup);
-    case RemovalStatus::kDeferred: return L"deleted at the next start";
-    case RemovalStatus::kKept: return L"left in place: no backup could be made";
-    case RemovalStatus::kWriteProtected: return L"left in place: the medium takes no change";
-    case RemovalStatus::kTooLarge: return L"left in place: far larger than any worm";
-    case RemovalStatus::kFailed: return L"left in place: not reachable without a link";
+      return r.backup.empty() ? text::Text("scan.deleted") : text::Format("scan.deleted_backup", {Shown(r.backup)});
+    case RemovalStatus::kDeferred: return text::Text("scan.deferred");
+    case RemovalStatus::kKept: return text::Text("scan.kept");
+    case RemovalStatus::kWriteProtected: return text::Text("scan.write_protected");
+    case RemovalStatus::kTooLarge: return text::Text("scan.too_large");
+    case RemovalStatus::kFailed: return text::Text("scan.unreachable");
   }
-  return L"left in place";
+  return text::Text("scan.kept");
 }
 
 void PrintRemoval(const RemovalRecord& r) {
-  std::printf("%ls: %s (%s) -> %ls\n", Shown(r.path).c_str(), ThreatKindReason(r.kind), ThreatKindName(r.kind),
-              WhatWasDone(r).c_str());
+  std::printf("%ls\n", text::Format("scan.finding", {Shown(r.path), ShownReason(r.kind), Wide(ThreatKindName(r.kind)),
+                                                     WhatWasDone(r)}).c_str());
+}
+
+// What a dry run would do to an item, in the user's language.
+std::wstring WouldDo(PlannedActionType type) {
+  switch (type) {
+    case PlannedActionType::kDelete: return text::Text("scan.would_delete");
+    case PlannedActionType::kUnhide: return text::Text("scan.would_unhide");
+    case PlannedActionType::kRename: return text::Text("scan.would_rename");
+    case PlannedActionType::kImmunise: return text::Text("scan.would_immunise");
+    case PlannedActionType::kEndProcess: return text::Text("scan.would_end_process");
+    case PlannedActionType::kSchedule: return text::Text("scan.would_schedule");
+  }
+  return text::Text("scan.would_delete");
 }
 
 // A dry run's planned action, or a real run's unhide or immunisation made.
 void PrintAction(const PlannedAction& a, bool dry_run) {
-  std::wstring what = Wide(a.reason.c_str());
-  if (a.kind) what += L" (" + Wide(ThreatKindName(*a.kind)) + L")";
-  std::wstring done = dry_run ? L"would " + Wide(PlannedActionName(a.type))
-                              : (a.type == PlannedActionType::kUnhide ? L"shown again" : L"immunised");
-  if (!a.target.empty()) done += L" to " + Shown(a.target);
-  std::printf("%ls: %ls -> %ls\n", Shown(a.path).c_str(), what.c_str(), done.c_str());
+  const std::wstring what = ShownReason(a.reason, a.kind);
+  const char* made = a.type == PlannedActionType::kUnhide ? "scan.shown_again" : "scan.immunised";
+  std::wstring done = dry_run ? WouldDo(a.type) : text::Text(made);
+  if (!a.target.empty()) done = text::Format("scan.done_to", {done, Shown(a.target)});
+  const std::wstring line =
+      a.kind ? text::Format("scan.finding", {Shown(a.path), what, Wide(ThreatKindName(*a.kind)), done})
+             : text::Format("scan.finding_no_kind", {Shown(a.path), what, done});
+  std::printf("%ls\n", line.c_str());
 }
 
 // What the requests of one command found, summed over its drives.
@@ -120,11 +180,13 @@ void PrintSummary(const Outcome& outcome, bool dry_run) {
   const ScanCounters& c = outcome.counters;
   const auto left = std::count_if(outcome.removals.begin(), outcome.removals.end(),
                                   [](const RemovalRecord& r) { return LeftInPlace(r.status); });
-  std::printf("%s%d files checked on %ls: %d threats found, %d deleted, %d deferred, %d left in place, %d immunised, %d unhidden",
-              dry_run ? "dry run, nothing changed: " : "", c[kCounterScanned], drives.c_str(), c[kCounterFound],
-              c[kCounterDeleted], c[kCounterDeferred], static_cast<int>(left), c[kCounterImmunised], c[kCounterRepaired]);
+  const auto number = [](auto value) { return std::to_wstring(value); };
+  const std::wstring counts =
+      text::Format("scan.summary", {number(c[kCounterScanned]), drives, number(c[kCounterFound]),
+                                    number(c[kCounterDeleted]), number(c[kCounterDeferred]), number(left),
+                                    number(c[kCounterImmunised]), number(c[kCounterRepaired])});
   if (dry_run) {
-    std::printf("\n");
+    std::printf("%ls\n", text::Format("scan.summary_dry_run", {counts}).c_str());
     return;
   }
   std::wstring backups;
@@ -137,8 +199,9 @@ void PrintSummary(const Outcome& outcome, bool dry_run) {
     if (backups.empty()) backups = folder;
   }
   const std::wstring& log = ProcessLog().path();
-  std::printf("; backups in %ls; log %ls\n", backups.empty() ? L"(none)" : Shown(backups).c_str(),
-              log.empty() || !sys::PathExists(log) ? L"(nothing logged)" : Shown(log).c_str());
+  const std::wstring shown_backups = backups.empty() ? text::Text("scan.no_backups") : Shown(backups);
+  const std::wstring shown_log = log.empty() || !sys::PathExists(log) ? text::Text("scan.nothing_logged") : Shown(log);
+  std::printf("%ls\n", text::Format("scan.summary_places", {counts, shown_backups, shown_log}).c_str());
 }
 
 int ExitCodeOf(const Outcome& outcome, bool dry_run) {
@@ -156,13 +219,13 @@ int RunScanCommand(const SubcommandLine& line) {
   // Every path is resolved before the log makes its own folder the current one.
   std::wstring report_path;
   if (!line.json.empty() && Failed(sys::ResolveCommandLinePath(line.json, &report_path))) {
-    std::fprintf(stderr, "noxwatch: cannot use the report path %ls; nothing was scanned\n", TerminalText(line.json).c_str());
+    std::fprintf(stderr, "%ls\n", text::Format("scan.bad_report_path", {TerminalText(line.json)}).c_str());
     return kExitCommandError;
   }
   std::vector<std::wstring> roots;
   std::wstring bad;
   if (Failed(sys::UseFoldersAsDrives(line.operands, &roots, &bad))) {
-    std::fprintf(stderr, "noxwatch: %ls is no folder to scan; nothing was scanned\n", TerminalText(bad).c_str());
+    std::fprintf(stderr, "%ls\n", text::Format("scan.no_folder", {TerminalText(bad)}).c_str());
     return kExitCommandError;
   }
   if (line.threads != 0) PinReadAheadThreads(line.threads);
@@ -174,7 +237,7 @@ int RunScanCommand(const SubcommandLine& line) {
 
   sys::SingleInstance instance;
   if (!instance.Claim(true)) {
-    std::fprintf(stderr, "noxwatch: another instance is running; nothing was scanned\n");
+    std::fprintf(stderr, "%ls\n", text::Text("scan.another_instance").c_str());
     return kExitCommandError;
   }
   if (!line.dry_run && sys::ProcessBootListAtProgramStart()) driver::RunBootTimeDeletion();
@@ -219,7 +282,7 @@ int RunScanCommand(const SubcommandLine& line) {
   if (!line.quiet) PrintSummary(outcome, line.dry_run);
   std::fflush(stdout);
   if (outcome.drives.empty()) {
-    std::fprintf(stderr, "noxwatch: nothing was scanned\n");
+    std::fprintf(stderr, "%ls\n", text::Text("scan.nothing_scanned").c_str());
     return kExitCommandError;
   }
   if (!report_path.empty()) {
@@ -232,7 +295,7 @@ int RunScanCommand(const SubcommandLine& line) {
     report.actions = outcome.actions;
     report.shown_paths = true;
     if (Failed(WriteScanReport(report, report_path))) {
-      std::fprintf(stderr, "noxwatch: the report could not be written to %ls\n", Shown(report_path).c_str());
+      std::fprintf(stderr, "%ls\n", text::Format("scan.report_not_written", {Shown(report_path)}).c_str());
       return kExitCommandError;
     }
   }

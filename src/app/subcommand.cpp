@@ -44,7 +44,7 @@ int RunSubcommand(const SubcommandLine& line, const std::wstring& program, const
     return kExitCommandError;
   }
   if (line.help || line.command == Subcommand::kHelp) {
-    std::fputs(UsageText(line.command).c_str(), stdout);
+    std::printf("%ls", UsageText(line.command).c_str());
     return 0;
   }
   std::vector<std::wstring> switches{program};

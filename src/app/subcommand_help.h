@@ -8,8 +8,8 @@
 
 namespace nox::app {
 
-// The usage of `command`; kHelp (or kNone) gives the program's.
-std::string UsageText(Subcommand command);
+// The usage of `command` in the user's language; kHelp (or kNone) gives the program's.
+std::wstring UsageText(Subcommand command);
 // The build, the platform it was built for, and the signature set it carries.
 std::string VersionText();
 

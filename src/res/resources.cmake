@@ -27,6 +27,19 @@ list(APPEND NOX_PRODUCT_RESOURCES
   23 CSS.CSS ${PROJECT_SOURCE_DIR}/src/ui/page/css.css
   23 TEXTS_ZH.JS ${PROJECT_SOURCE_DIR}/src/text/texts_zh.js
   23 TEXTS_EN.JS ${PROJECT_SOURCE_DIR}/src/text/texts_en.js)
+# The manual the footer's help link shows: README.md as a page, made by cmake/make_manual.py
+# whenever either changes.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/make_manual.py)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+execute_process(
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/make_manual.py
+          ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/generated/manual.htm
+  RESULT_VARIABLE manual_result)
+if(NOT manual_result EQUAL 0)
+  message(FATAL_ERROR "cmake/make_manual.py could not make the manual from README.md")
+endif()
+list(APPEND NOX_PRODUCT_RESOURCES 23 MANUAL.HTM ${CMAKE_BINARY_DIR}/generated/manual.htm)
 foreach(image BG.PNG BUTTON_MAIN.PNG BUTTON_NORMAL.PNG BUTTON_HOVER.PNG BUTTON_DOWN.PNG LOADING.GIF)
   list(APPEND NOX_PRODUCT_RESOURCES 23 ${image} ${PROJECT_SOURCE_DIR}/data/page/${image})
 endforeach()

@@ -64,6 +64,9 @@ class Cli:
             self.env["NOX_WINE_HIDE_HOST_ROOT"] = "1"
             self.env["NOX_WINE_DRIVES"] = f"P=hd:{self.folder}"
             self.env["LANG"] = self.env["LC_ALL"] = drive_fixtures.WINE_LOCALE
+            # The Chinese locale is there for the log's code page; the terminal's texts these
+            # tests read are the English ones, as natively.
+            self.env["NOXWATCH_LANG"] = "en"
 
     def path(self):
         """The stick as a PATH on the command line."""
@@ -79,13 +82,35 @@ class Cli:
             return [self.program, *arguments]
         return [drive_fixtures.RUN_UNDER_WINE, self.program, *arguments]
 
-    def run(self, *arguments):
+    def run(self, *arguments, encoding=None):
         result = subprocess.run(self.command(*arguments), env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
-                                capture_output=True, text=True, errors="replace", timeout=300 if native() else 600)
+                                capture_output=True, text=True, encoding=encoding, errors="replace",
+                                timeout=300 if native() else 600)
         # What the Wine runner says of its prefix is not the program's.
         result.stderr = "".join(line for line in result.stderr.splitlines(keepends=True)
                                 if not line.startswith("run-under-wine:"))
         return result
+
+
+def catalogue(language):
+    """The texts of one language's catalogue, src/text/texts_LANGUAGE.js (one entry a line)."""
+    texts = {}
+    path = os.path.join(drive_fixtures.SOURCE, "src", "text", f"texts_{language}.js")
+    with open(path, encoding="utf-8-sig") as source:
+        for line in source:
+            entry = re.match(r'^"([^"]+)": "((?:[^"\\]|\\.)*)",?$', line.rstrip("\n"))
+            if entry:
+                texts[entry.group(1)] = re.sub(r"\\(.)", lambda e: "\n" if e.group(1) == "n" else e.group(1),
+                                               entry.group(2))
+    return texts
+
+
+def formatted(pattern, *values):
+    """A catalogue text with its {1}, {2}... replaced, as the program fills them in."""
+    return re.sub(r"\{([1-9])\}", lambda slot: values[int(slot.group(1)) - 1], pattern)
+
+
+HAN = re.compile("[\u3000-\u9fff\uff00-\uffef]")
 
 
 def infected_stick(root, hidden_folder=False):
@@ -132,6 +157,42 @@ class HelpAndVersion(Group):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertTrue(result.stdout.startswith(first), result.stdout)
                 self.assertEqual(result.stderr, "")
+
+    # NOXWATCH_LANG=zh prints the Chinese catalogue's texts, =en the English ones and no Chinese.
+    # Under wine the Chinese texts reach the terminal only through a Chinese code page.
+    def test_the_usage_is_in_the_users_language(self):
+        cli = Cli(self.fresh("languages"))
+        cases = [(("--help",), "help.program"), (("help", "scan"), "help.scan"), (("restore", "--help"), "help.restore"),
+                 (("status", "-h"), "help.status"), (("unimmunise", "--help"), "help.unimmunise"),
+                 (("watch", "--help"), "help.watch")]
+        chinese_shown = native() or drive_fixtures.WINE_LOCALE == "zh_CN.GBK"
+        for language in ("zh", "en") if chinese_shown else ("en",):
+            texts = catalogue(language)
+            cli.env["NOXWATCH_LANG"] = language
+            for arguments, key in cases:
+                with self.subTest(language=language, arguments=arguments):
+                    result = cli.run(*arguments, encoding=drive_fixtures.log_encoding())
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout.replace("\r\n", "\n"), texts[key])
+                    self.assertEqual(HAN.search(result.stdout) is not None, language == "zh", result.stdout)
+
+    # The window's message without a display and a dry run's listing, in each language.
+    def test_the_display_message_and_the_dry_run_listing_follow_the_language(self):
+        if not native():
+            self.skipTest("under wine the program always has a display")
+        cli = Cli(self.fresh("languages-window"))
+        for language in ("zh", "en"):
+            texts = catalogue(language)
+            cli.env["NOXWATCH_LANG"] = language
+            with self.subTest(language=language):
+                window = cli.run()
+                self.assertEqual(window.returncode, 4, window.stderr)
+                self.assertEqual(window.stderr, texts["window.needs_display"] + "\n")
+                dry = cli.run("/dryrun", "/usb")
+                self.assertEqual(dry.returncode, 0, dry.stderr)
+                self.assertEqual(dry.stdout.splitlines()[0], formatted(texts["dryrun.header"], "0"))
+                self.assertEqual(dry.stdout.splitlines()[-1], formatted(texts["dryrun.counts"], *"000000"))
+                self.assertEqual(HAN.search(window.stderr + dry.stdout) is not None, language == "zh")
 
     def test_the_version_names_build_platform_and_signature_set(self):
         result = Cli(self.fresh("version")).run("--version")
@@ -292,6 +353,54 @@ class FindingsAndReport(Group):
                          [("immunise", self.shown("autorun.inf"), "free autorun.inf"),
                           ("unhide", self.shown("Photos"), "hidden by a worm")])
 
+    # The same scan in Chinese: each line and the summary are the Chinese catalogue's sentences;
+    # the kinds' names, the paths and the report stay as they are in every language.
+    def test_a_chinese_run_prints_the_chinese_texts_and_the_report_stays(self):
+        if not (native() or drive_fixtures.WINE_LOCALE == "zh_CN.GBK"):
+            self.skipTest("Chinese reaches this terminal only through a Chinese code page")
+        zh = catalogue("zh")
+        work = os.path.join(self.work, "chinese")
+        stick = infected_stick(os.path.join(work, "stick"))
+        cli = Cli(work, stick.root)
+        cli.env["NOXWATCH_LANG"] = "zh"
+        report_path = os.path.join(cli.folder, "r.json")
+        result = cli.run("scan", "--json", cli.report_argument(report_path), "--", cli.path(),
+                         encoding=drive_fixtures.log_encoding())
+        self.assertEqual(result.returncode, EXIT_DEALT_WITH, result.stderr)
+        lines = result.stdout.splitlines()
+        shown = (lambda name: os.path.join(stick.root, name)) if native() else (lambda name: "E:\\" + name)
+        self.assertEqual(lines[0], formatted(zh["scan.finding"], shown("autorun.inf"), zh["scan.reason_autorun"], "autorun",
+                                             zh["scan.deleted"]))
+        backups = os.path.join(cli.folder, "BackFiles") if native() else "P:\\BackFiles"
+        self.assertTrue(lines[1].startswith(formatted(zh["scan.finding"], shown("worm.exe"), zh["scan.reason_signature"],
+                                                      "signature", formatted(zh["scan.deleted_backup"], backups))),
+                        lines[1])
+        self.assertEqual(lines[2], formatted(zh["scan.finding_no_kind"], shown("autorun.inf"), zh["scan.plan_free_autorun"],
+                                             zh["scan.immunised"]))
+        drive = f"D: {stick.root}" if native() else "E: E:\\"
+        log = os.path.join(cli.folder, "Cleaner.log") if native() else "P:\\Cleaner.log"
+        summary = formatted(zh["scan.summary_places"],
+                            formatted(zh["scan.summary"], "FILES", drive, "2", "2", "0", "0", "1", "0"), backups, log)
+        self.assertRegex(lines[-1], "^" + re.escape(summary).replace("FILES", r"\d+") + "$")
+        with open(report_path, encoding="utf-8") as source:
+            report = json.load(source)
+        self.assertEqual(sorted((r["kind_name"], r["reason"]) for r in report["removals"]),
+                         [("autorun", "autorun file or what it starts"), ("signature", "signature match")])
+        dry_stick = infected_stick(os.path.join(work, "dry-stick"))
+        dry_cli = Cli(os.path.join(work, "dry"), dry_stick.root)
+        dry_cli.env["NOXWATCH_LANG"] = "zh"
+        dry = dry_cli.run("scan", "--dry-run", dry_cli.path(), encoding=drive_fixtures.log_encoding())
+        self.assertEqual(dry.returncode, EXIT_LEFT, dry.stderr)
+        dry_shown = (lambda name: os.path.join(dry_stick.root, name)) if native() else shown
+        self.assertIn(formatted(zh["scan.finding"], dry_shown("worm.exe"), zh["scan.reason_signature"], "signature",
+                                zh["scan.would_delete"]), dry.stdout.splitlines())
+        self.assertTrue(dry.stdout.splitlines()[-1].startswith(formatted(zh["scan.summary_dry_run"], "")), dry.stdout)
+        missing = cli.run("scan", os.path.join(work, "nowhere") if native() else "Q:",
+                          encoding=drive_fixtures.log_encoding())
+        self.assertEqual(missing.returncode, EXIT_ERROR)
+        self.assertIsNotNone(HAN.search(missing.stderr), missing.stderr)
+        self.assertIsNone(HAN.search(self.result.stdout + self.result.stderr), "Chinese in the English run")
+
     def test_quiet_prints_the_findings_only(self):
         work = os.path.join(self.work, "quiet")
         stick = infected_stick(os.path.join(work, "stick"))
@@ -401,6 +510,10 @@ class DriveCommands(Group):
         status = self.cli.run("status", self.cli.path())
         self.assertEqual(status.returncode, 0, status.stderr)
         self.assertIn("immunised", status.stdout)
+        # The drive's letter, and last its folder as the host names it.
+        letter, folder = ("D:", self.stick.root) if native() else ("E:", "E:\\")
+        self.assertTrue([line for line in status.stdout.splitlines()
+                         if line.startswith(letter + " ") and line.endswith(" " + folder)], status.stdout)
         listing = os.path.join(self.cli.folder, "backups.json")
         listed = self.cli.run("restore", "--json", self.cli.report_argument(listing))
         self.assertEqual(listed.returncode, 0, listed.stderr)
@@ -420,6 +533,8 @@ class DriveCommands(Group):
         self.assertEqual(restored.returncode, 0, restored.stdout + restored.stderr)
         with open(os.path.join(recovered, "worm.exe"), "rb") as source:
             self.assertEqual(source.read(), test_file_bytes())
+        target = os.path.join(recovered, "worm.exe") if native() else self.cli.report_argument(recovered) + "\\worm.exe"
+        self.assertIn(f" -> {target}", restored.stdout)
 
     def test_what_is_left_alone_or_refused_is_code_3(self):
         work = os.path.join(self.work, "foreign")

@@ -122,6 +122,7 @@ class ScanThenUndoAll(ScanGroup):
         d.file("autorun.inf/mine.txt", b"the user's own")
         cls.status_code = run.run("/status").returncode
         cls.status = {x["root"]: x for x in run.report()["drives"]}
+        cls.status_output = run.result.stdout
         cls.list_code = run.run("/restore").returncode
         cls.listing = run.report()
         cls.listing_output = run.result.stdout
@@ -145,6 +146,29 @@ class ScanThenUndoAll(ScanGroup):
         self.assertEqual((self.status["E:\\"]["immunised"], self.status["E:\\"]["backups"]), (True, 2))
         self.assertEqual((self.status["D:\\"]["immunised"], self.status["D:\\"]["backups"]), (False, 0))
         self.assertFalse(self.status["D:\\"]["write_protected"], "the switch covers removable drives only")
+
+    def shown(self, drive, letter, *names):
+        """A path as the drive commands print it: on Linux the host path, the letter beside it
+        when it names a file."""
+        if drive_fixtures.MODE != "native":
+            return f"{letter}:\\" + "\\".join(names)
+        return os.path.join(drive.root, *names) + (f" ({letter}:)" if names else "")
+
+    def test_the_terminal_lines_name_the_paths_as_the_host_does(self):
+        status = self.status_output.splitlines()
+        self.assertEqual(status[0].split(), ["drive", "type", "immunised", "write-protected", "backups", "folder"])
+        for drive, letter, row in ((self.e, "E", "removable yes no 2"), (self.d, "D", "fixed no no 0")):
+            with self.subTest(drive=letter):
+                line = next((line for line in status if line.startswith(letter + ":")), "")
+                self.assertEqual(line.split(None, 5), [f"{letter}:", *row.split(), self.shown(drive, letter)],
+                                 self.status_output)
+        # The listing's last column, and each restore's target, with the letter the log names.
+        for names in (("worm.exe",), ("deep", "er", "copy of worm.exe")):
+            path = self.shown(self.e, "E", *names)
+            backup = next(b for b in self.listing["backups"] if b["path"] == "E:\\" + "\\".join(names))
+            with self.subTest(path=path):
+                self.assertIn(f"  {path}\n", self.listing_output)
+                self.assertIn(f"{backup['id']} -> {path}: ", self.restore_output)
 
     def test_the_listing_names_each_backup_with_its_origin(self):
         self.assertEqual(self.list_code, 0)
@@ -326,9 +350,18 @@ class ForgedRecords(ScanGroup):
             with self.subTest(raw=raw):
                 self.assertFalse(raw in self.listing, f"{raw!r} printed as it is")
         line = next((line for line in self.listing.splitlines() if self.ids["escapes.exe"] in line), "")
-        self.assertIn("E:\\\\x1b[31mred\\x1b]0;title\\x07\\x1b[2J\\x9bm", line)
+        escaped = "\\x1b[31mred\\x1b]0;title\\x07\\x1b[2J\\x9bm"
+        self.assertTrue(line.endswith(self.listed_path(escaped, "x.exe")), line)
         self.assertIn("2024-01-01 \\x1b[8m", line)
-        self.assertTrue(self.LONG_PATH in self.listing, "the long path is listed whole")
+        self.assertTrue(self.listed_path(*self.LONG_PATH[3:].split("\\")) in self.listing,
+                        "the long path is listed whole")
+
+    def listed_path(self, *names):
+        """The path of `names` on E: as the listing prints it: on Linux the host path, with the
+        letter beside it."""
+        if drive_fixtures.MODE != "native":
+            return "E:\\" + "\\".join(names)
+        return os.path.join(self.e.root, *names) + " (E:)"
 
     def test_the_escapes_and_the_longest_path_are_refused_as_no_usable_path(self):
         self.assertEqual(self.code, EXIT_REFUSED)

@@ -10,11 +10,13 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 
 #include "gtk/gtk_test_loop.h"
 #include "sys/codepage.h"
+#include "sys/resources.h"
 #include "text/catalogue.h"
 
 namespace nox::ui {
@@ -101,6 +103,21 @@ TEST_P(PageLanguageTest, EveryTextComesFromTheLanguagesCatalogueAndFitsThePage) 
   check("scanning");
   view_->NotifyPage(L"Scan_Result", L"2147483647|2147483647|2147483647|2147483647|2147483647|2147483647", L"0");
   check("results");
+}
+
+// The help link shows the manual the program carries (README.md made a page at build time) in
+// the view itself, and back returns to the page. The manual's document is its own origin to
+// WebKit, so the page cannot read it: the test sees it load and reads the resource it came from.
+TEST_P(PageLanguageTest, HelpShowsTheProgramsManualAndBackReturns) {
+  const std::span<const std::uint8_t> manual = sys::FindResourceBytes(sys::NumberedResourceType(23), L"MANUAL.HTM");
+  const std::string text(manual.begin(), manual.end());
+  EXPECT_NE(text.find("<h1 id=\"quorvel-noxwatch\">Quorvel (noxwatch)</h1>"), std::string::npos);
+  const int documents = events_.documents;
+  Evaluate("document.getElementById('LinkHelp').click(); ''");
+  ASSERT_TRUE(RunUntil([&] { return events_.documents > documents; }));
+  EXPECT_EQ(Evaluate("String(document.getElementById('Manual').offsetWidth > 0)"), "true");
+  Evaluate("document.getElementById('ManualBack').click(); ''");
+  EXPECT_EQ(Evaluate("String(document.getElementById('Manual').offsetWidth > 0)"), "false");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, PageLanguageTest, testing::Values(sys::Language::kChinese, sys::Language::kEnglish),

@@ -4,7 +4,9 @@
 // control, which cannot run on this machine. Like the host, it records every click that
 // reaches the document with the clicked element's id, zparam1 and zparam2, and calls the
 // function that body's zcore attribute names with three strings.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -12,7 +14,12 @@ import vm from 'node:vm';
 import { chromium } from 'playwright-core';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const folders = [path.join(root, 'src/ui/page'), path.join(root, 'src/text'), path.join(root, 'data/page')];
+// The manual is made from README.md at build time; the tests make it the same way.
+const manualFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'noxwatch-manual-'));
+execFileSync('python3', [path.join(root, 'cmake/make_manual.py'), path.join(root, 'README.md'),
+  path.join(manualFolder, 'manual.htm')]);
+process.on('exit', () => fs.rmSync(manualFolder, { recursive: true, force: true }));
+const folders = [path.join(root, 'src/ui/page'), path.join(root, 'src/text'), path.join(root, 'data/page'), manualFolder];
 const types = {
   '.htm': 'text/html', '.js': 'application/javascript', '.css': 'text/css',
   '.png': 'image/png', '.gif': 'image/gif',

@@ -99,10 +99,15 @@ for (const language of ['zh', 'en']) {
     await view.notify('Scan_Result', '2147483647|2147483647|2147483647|2147483647|2147483647|2147483647');
     await check('results');
     await page.screenshot({ path: path.join(shots, `page-${language}-results.png`) });
+    await page.click('#LinkHelp');
+    await page.frameLocator('#ManualFrame').locator('h1').first().waitFor();
+    await check('the manual');
+    await page.screenshot({ path: path.join(shots, `page-${language}-manual.png`) });
+    await page.click('#ManualBack');
 
     // Every text of the page's part of the catalogue was seen, but the footer's links, which
-    // show only with an address configured (none is).
-    const hiddenLinks = ['page.home', 'page.help', 'page.feedback'];
+    // show only with an address configured (none is); help always shows, for the manual.
+    const hiddenLinks = ['page.home', 'page.feedback'];
     const expected = Object.keys(texts).filter((key) => key.startsWith('page.') && !hiddenLinks.includes(key))
       .flatMap((key) => texts[key].split('\n').map((line) => line.trim()).filter(Boolean));
     assert.deepEqual(expected.filter((line) => !seen.has(line)), [], 'catalogue texts never shown');

@@ -66,7 +66,7 @@ test('the page declares its script entry, the six command inputs and its control
     log: '查看日志',
     runningIn: running,
     resultsIn: [...results].sort(),
-    frames: [['UrlLoad', 'about:blank'], ['UrlCfg', 'about:blank']],
+    frames: [['UrlLoad', 'about:blank'], ['UrlCfg', 'about:blank'], ['ManualFrame', 'about:blank']],
   });
   assert.deepEqual(await scanState(page), idle);
   assert.equal(await view.shown('TextNotice'), true);
@@ -219,18 +219,64 @@ test('the state notifications tick the boxes, show the log button, the version a
   const url = page.url();
   await page.click('#UpData');
   assert.equal(page.url(), url, 'a link without an address goes nowhere');
-  for (const id of ['LinkHome', 'LinkHelp', 'LinkForum']) {
+  for (const id of ['LinkHome', 'LinkForum']) {
     assert.equal(await view.shown(id), false, `${id} has no address and is not shown`);
   }
+  assert.equal(await view.shown('LinkHelp'), true, 'help has the program\'s own manual');
 });
+
+// The manual as the build makes it from README.md: its first heading, read from README.md.
+const manualHeading = () => {
+  const line = fs.readFileSync(path.join(root, 'README.md'), 'utf8').split('\n').find((l) => /^# /.test(l));
+  return line.slice(2).trim();
+};
+
+for (const oldEvents of [false, true]) {
+  test(`help shows the manual over the page and back returns to the page as it was${oldEvents ? ' (attachEvent)' : ''}`,
+    async () => {
+      await view.close();
+      view = await openPage(browser, server, { oldEvents });
+      const page = view.page;
+      await view.notify('Udisk_Version', '0908213');
+      await view.notify('Scan_Result', '7|1|0|1|2|1');
+      assert.equal(await view.shown('Manual'), false, 'the manual starts hidden');
+      const url = page.url();
+      const asked = () => server.requests.slice(requestsBefore).filter((r) => r === 'manual.htm').length;
+      const requestsBefore = server.requests.length;
+      await page.click('#LinkHelp');
+      assert.equal(page.url(), url, 'the page itself stays where it is');
+      assert.equal(await view.shown('Manual'), true);
+      const onTop = () => page.evaluate(() => {
+        const box = document.getElementById('BtnScan').getBoundingClientRect();
+        const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return top.id === 'BtnScan' ? 'page' : top.closest('#Manual') && 'manual';
+      });
+      assert.equal(await onTop(), 'manual', 'the manual covers the page');
+      const manual = page.frameLocator('#ManualFrame');
+      assert.equal(await manual.locator('h1').first().textContent(), manualHeading());
+      assert.equal(await manual.locator('#the-window').count(), 1, 'the README\'s sections are there');
+      assert.equal(asked(), 1);
+      assert.equal(await view.text('ManualBack'), '返回');
+      await page.click('#ManualBack');
+      assert.equal(await view.shown('Manual'), false);
+      assert.equal(await onTop(), 'page');
+      assert.deepEqual(await counters(page, results), ['7', '1', '0', '1', '2', '1'], 'the results are still shown');
+      assert.equal(await view.text('Version'), '0908213');
+      // Open again: shown at once, from the copy already loaded.
+      await page.click('#LinkHelp');
+      assert.equal(await view.shown('Manual'), true);
+      assert.equal(asked(), 1);
+      assert.deepEqual(await view.takeCommands(), [], 'help and back send the program no command');
+    });
+}
 
 test('the notices leave the frames blank and fetch nothing unless an address is configured', async () => {
   const page = view.page;
   for (const sub of ['Run_Install', 'Sys_Install', 'Delphi_Virus']) await view.notify(sub, '0');
   const frames = () => page.evaluate(() => [...document.querySelectorAll('iframe')].map((f) => f.getAttribute('src')));
-  assert.deepEqual(await frames(), ['about:blank', 'about:blank']);
+  assert.deepEqual(await frames(), ['about:blank', 'about:blank', 'about:blank']);
   const pageFiles = ['main.htm', 'css.css', 'zwebapp.js', 'texts_zh.js', 'texts_en.js', 'bg.png', 'button_main.png',
-    'button_normal.png', 'loading.gif'];
+    'button_normal.png', 'loading.gif', 'manual.htm'];
   // favicon.ico is the browser's own request, not the page's.
   const others = [...new Set(server.requests)].filter((r) => !pageFiles.includes(r) && !r.startsWith('button_'));
   assert.deepEqual(others.filter((r) => r !== 'favicon.ico'), []);
@@ -238,7 +284,7 @@ test('the notices leave the frames blank and fetch nothing unless an address is 
   await page.evaluate((address) => { ZWebApp.Addresses.DelphiVirus = address; }, server.base + 'notice-probe');
   await view.notify('Delphi_Virus', '0');
   await page.waitForFunction(() => document.getElementById('UrlCfg').contentWindow.location.href.endsWith('/notice-probe'));
-  assert.deepEqual(await frames(), ['about:blank', server.base + 'notice-probe']);
+  assert.deepEqual(await frames(), ['about:blank', server.base + 'notice-probe', 'about:blank']);
 });
 
 test('hostile text from the program shows as text and runs nothing', async () => {
@@ -288,7 +334,7 @@ test('every view fits the 468 x 275 window in 12 px text', async () => {
     return {
       body: [style.width, style.height, style.fontSize],
       scroll: [document.documentElement.scrollWidth <= 468, document.documentElement.scrollHeight <= 275],
-      controls: ['BtnScan', 'BtnOpen', 'ReadSet', 'LnkSet', 'Version', 'UpData', 'LinkForum', 'LiOtherBtn']
+      controls: ['BtnScan', 'BtnOpen', 'ReadSet', 'LnkSet', 'Version', 'UpData', 'LinkHelp', 'LiOtherBtn']
         .filter((id) => !inside(box(id), window)),
       status: ['TextNotice', 'TabScanInfo', 'TabScanRes'].filter((id) => visible(id) && !inside(box(id), status)),
       footer: box('FooterLeft').right <= box('FooterRight').left,

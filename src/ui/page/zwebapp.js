@@ -21,7 +21,11 @@ var ZWebApp = {
     Help: ""
   },
 
+  // The manual that comes with the program, beside this page among its files.
+  ManualAddress: "manual.htm",
+
   texts: null,
+  manualLoaded: false,
 
   RunningIds: ["ScanFileTotal", "ScanVirusCount", "ScanDelCount", "ScanFixCount"],
   ResultIds: ["ResFileTotal", "ResVirusCount", "ResVirusHigh", "ResDelCount", "ResFixCount",
@@ -211,6 +215,29 @@ var ZWebApp = {
     }
   },
 
+  // Shows the manual over the page, or hides it; loaded the first time it is shown.
+  ShowManual: function (shown) {
+    if (shown && !this.manualLoaded) {
+      this.manualLoaded = true;
+      this.Element("ManualFrame").src = this.ManualAddress;
+    }
+    this.Show("Manual", shown);
+  },
+
+  // The help link opens its address when one is configured, else the program's own manual.
+  BindHelp: function () {
+    var self = this;
+    if (this.Addresses.Help) {
+      this.BindLink("LinkHelp", this.Addresses.Help, true);
+      return;
+    }
+    this.Listen(this.Element("LinkHelp"), "click", function (event) {
+      self.Cancel(event);
+      self.ShowManual(true);
+    });
+    this.Listen(this.Element("ManualBack"), "click", function () { self.ShowManual(false); });
+  },
+
   PointFrame: function (id, address) {
     if (address) {
       this.Element(id).src = address;
@@ -234,7 +261,7 @@ var ZWebApp = {
     });
     this.BindLink("UpData", this.Addresses.Forum);
     this.BindLink("LinkHome", this.Addresses.Home, true);
-    this.BindLink("LinkHelp", this.Addresses.Help, true);
+    this.BindHelp();
     this.BindLink("LinkForum", this.Addresses.Forum, true);
     this.Show("Advanced", this.Element("OptionsSuper").checked);
     this.Show("LiOtherBtn", false);
