@@ -1,17 +1,27 @@
 #!/bin/sh
-# Full-scan throughput of the program against md5sum and clamscan on the same generated tree.
+# Full-scan throughput of the program against md5sum and clamscan on the same generated tree,
+# with the page cache warm and then cold.
 #
 # Builds the program in Release without sanitizers into BUILD_DIR (default build-rel), writes a
 # corpus of FILES files (default 50,000) with make_scan_corpus.py into a temporary folder, maps
 # it as the fixed drive F: and runs `noxwatch /s /a /report`, at the default thread count and
 # with `/threads 1` (the scan on one core) beside it. md5sum reads exactly the files the
 # file check examines (1,025 to 3,145,727 bytes); clamscan walks the whole corpus with a small
-# hash database of its own. Each tool runs once untimed with the page cache warm, then RUNS
-# times (default 3), the program and md5sum in turn; the best wall time counts, CPU time and
-# peak memory are shown beside it.
+# hash database of its own.
+#
+# Warm: each tool runs once untimed with the page cache warm, then RUNS times (default 3), the
+# program and md5sum in turn; the best wall time counts, CPU time and peak memory are shown
+# beside it.
+#
+# Cold, as a stick just plugged in: the page cache is dropped before every run, which only root
+# may do (the cold runs are skipped, saying why, otherwise). The program, at the default thread
+# count and with /threads 1, runs beside cat reading the examined files with one reader and
+# with four in parallel (what the device gives) and md5sum, COLD_RUNS rounds (default RUNS),
+# each round starting with the next tool; the median wall time counts.
 #
 # Settings: FILES, SEED (default 1), EXAMINED_MB (bytes the check examines, default 32,000 per
-# file), RUNS, BUILD_DIR, TMPDIR (where the temporary folder goes). Needs python3 and clamscan.
+# file), RUNS, COLD (0: no cold runs), COLD_RUNS, BUILD_DIR, TMPDIR (where the temporary folder
+# goes), SKIP_CLAMSCAN (1: without clamscan). Needs python3 and clamscan.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +29,8 @@ build=${BUILD_DIR:-$root/build-rel}
 files=${FILES:-50000}
 seed=${SEED:-1}
 runs=${RUNS:-3}
+cold=${COLD:-1}
+cold_runs=${COLD_RUNS:-$runs}
 
 skip_clam=${SKIP_CLAMSCAN:-0}
 [ "$skip_clam" = 1 ] || command -v clamscan >/dev/null || { echo "scan.sh: clamscan is missing (apt-get install clamav)" >&2; exit 1; }
@@ -33,10 +45,11 @@ set -- "$tmp/corpus" --seed "$seed" --files "$files" --hdb "$tmp/bench.hdb"
 if [ -n "${EXAMINED_MB:-}" ]; then set -- "$@" --examined-mb "$EXAMINED_MB"; fi
 python3 "$root/bench/make_scan_corpus.py" "$@" >"$tmp/corpus.json"
 
-python3 - "$build/noxwatch" "$tmp" "$runs" "$skip_clam" <<'PY'
-import json, os, subprocess, sys, time
+python3 - "$build/noxwatch" "$tmp" "$runs" "$skip_clam" "$cold" "$cold_runs" <<'PY'
+import json, os, statistics, subprocess, sys, time
 
 program, tmp, runs, skip_clam = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
+cold, cold_runs = sys.argv[5] != "0", int(sys.argv[6])
 corpus = os.path.join(tmp, "corpus")
 with open(os.path.join(tmp, "corpus.json")) as f:
     facts = json.load(f)
@@ -149,6 +162,71 @@ print("report: scanned %s, found %s; %s" % (scanned, counters.get("found"),
       "equals the examined count" if scanned == len(examined) else "DIFFERS from the examined count %d" % len(examined)))
 if not skip_clam:
     print("clamscan hits: %d of %d in its database" % (clam_hits, facts["hdb_hits"]))
+
+DROP_CACHES = "/proc/sys/vm/drop_caches"
+
+def drop_page_cache():
+    subprocess.run(["sync"], check=True)
+    with open(DROP_CACHES, "w") as f:
+        f.write("3\n")
+
+def why_not_cold():
+    """None when the page cache can be dropped here, else why not."""
+    if not cold:
+        return "COLD=0"
+    if os.geteuid() != 0:
+        return "dropping the page cache needs root"
+    try:
+        drop_page_cache()
+    except OSError as error:
+        return "%s cannot be written here (%s)" % (DROP_CACHES, error.strerror)
+    return None
+
+def median_rotated_cold(commands):
+    """COLD_RUNS rounds, the page cache dropped before every run; round i starts with command i,
+    so that none always runs first after the drop or right after another tool."""
+    results = [[] for _ in commands]
+    for round_ in range(cold_runs):
+        for step in range(len(commands)):
+            i = (round_ + step) % len(commands)
+            command, kwargs = commands[i]
+            drop_page_cache()
+            results[i].append(run_once(command, **kwargs))
+    return [(statistics.median(r[0] for r in rs), statistics.median(r[1] for r in rs), max(r[2] for r in rs))
+            for rs in results]
+
+print()
+skipped = why_not_cold()
+if skipped:
+    print("cold: skipped, %s" % skipped)
+else:
+    cold_report, cold_one_report = os.path.join(tmp, "cold.json"), os.path.join(tmp, "cold1.json")
+    cold_ours, cold_one, cat_one, cat_four, cold_md5 = median_rotated_cold([
+        ([program, "/s", "/a", "/report", cold_report], {"env": env}),
+        ([program, "/s", "/a", "/threads", "1", "/report", cold_one_report], {"env": env}),
+        (["xargs", "-0", "-a", examined_list, "cat"], {}),
+        (["xargs", "-0", "-a", examined_list, "-P", "4", "-n", "256", "cat"], {}),
+        (["xargs", "-0", "-a", examined_list, "md5sum"], {}),
+    ])
+    for path in (cold_report, cold_one_report):
+        with open(path) as f:
+            if json.load(f)["counters"] != counters:
+                sys.exit("a cold scan counted otherwise than the warm one")
+    print("cold: page cache dropped before each run; median of %d rounds, rotated; MB/s over the examined bytes"
+          % cold_runs)
+    line("noxwatch", cold_ours)
+    line("1 thread", cold_one)
+    line("cat", cat_one)
+    line("cat x4", cat_four)
+    line("md5sum", cold_md5)
+    four_ratio = cold_ours[0] / cat_four[0]
+    print("noxwatch / cat x4     %.2fx its time (cat, one reader %.2fx)  target <= 1.2x: %s"
+          % (four_ratio, cold_ours[0] / cat_one[0], "met" if four_ratio <= 1.2 else "NOT met"))
+    one_ratio = cold_one[0] / cold_md5[0]
+    print("1 thread / md5sum     %.2fx its time  target <= 1.0x: %s"
+          % (one_ratio, "met" if one_ratio <= 1.0 else "NOT met"))
+    print("cold reports: both count as the warm one")
+
 left = sum(1 for _ in corpus_files())
 if left != facts["files"]:
     print("WARNING: the corpus holds %d files after the runs instead of %d" % (left, facts["files"]))

@@ -7,13 +7,15 @@
 #include "clean/shortcut_lures.h"
 #include "fs/verbatim_path.h"
 #include "sys/files.h"
+#include "sys/read_hint.h"
 
 namespace nox {
 namespace {
 
 // How far a listing runs ahead of the walk, in entries of any kind.
 constexpr std::size_t kEntriesAhead = 64;
-// Folders listed ahead of the walk at once, all depths together: each holds its listing open.
+// Of the window, folders listed ahead of the walk at once, all depths together: each holds its
+// listing open.
 constexpr int kFoldersAhead = 8;
 
 bool IsFolder(const sys::FindData& entry) {
@@ -30,7 +32,7 @@ ReadAheadListing::ReadAheadListing(ReadAheadScope& scope, std::wstring folder, b
     : scope_(scope), folder_(std::move(folder)), files_checked_(files_checked) {}
 
 ReadAheadListing::~ReadAheadListing() {
-  for (Listed& listed : ahead_) DropTicket(listed);
+  for (Listed& listed : ahead_) Forget(listed);
   if (counted_ahead_) --scope_.folders_ahead;
 }
 
@@ -56,7 +58,9 @@ bool ReadAheadListing::Next(sys::FindData* entry, std::optional<ReadAheadPool::T
   Listed& front = ahead_.front();
   // A reading begun before the walk's latest change may be of a file that change removed or
   // replaced: the walk reads such a file again.
-  if (front.ticket && front.ticket_changes != scope_.plan.ChangesAsked()) DropTicket(front);
+  if (front.asked && front.asked_changes != scope_.plan.ChangesAsked()) Forget(front);
+  // Handed to the walk, which takes its reading or reads it itself: it leaves the window.
+  LeaveWindow(front);
   *entry = std::move(front.entry);
   *ticket = front.ticket;
   *listed_ahead = std::move(front.folder);
@@ -82,21 +86,40 @@ bool ReadAheadListing::WantsReading(const sys::FindData& entry) const {
          !IsFolderCompanionDll(entry.name) && !NamesShortcut(entry.name);
 }
 
-void ReadAheadListing::DropTicket(Listed& listed) {
-  if (!listed.ticket) return;
-  scope_.pool.Drop(*listed.ticket);
+void ReadAheadListing::Forget(Listed& listed) {
+  if (listed.ticket) scope_.pool.Drop(*listed.ticket);
   listed.ticket.reset();
+  LeaveWindow(listed);
+}
+
+void ReadAheadListing::LeaveWindow(Listed& listed) {
+  if (!listed.asked) return;
+  listed.asked = false;
+  --scope_.files_ahead;
+  scope_.bytes_ahead -= listed.entry.size;
 }
 
 bool ReadAheadListing::Prepare(Listed& listed) {
   const std::uint64_t changes = scope_.plan.ChangesAsked();
   if (WantsReading(listed.entry)) {
-    if (listed.ticket && listed.ticket_changes == changes) return true;
-    DropTicket(listed);
-    ReadAheadPool::Ticket ticket = 0;
-    if (!scope_.pool.Submit(ReachablePath(folder_ + listed.entry.name), &ticket)) return false;
-    listed.ticket = ticket;
-    listed.ticket_changes = changes;
+    if (listed.asked && listed.asked_changes == changes) return true;
+    Forget(listed);
+    if (!scope_.HasRoom(listed.entry.size)) return false;
+    const std::wstring path = ReachablePath(folder_ + listed.entry.name);
+    if (scope_.pool.workers() > 0) {
+      // The workers hint what is queued behind the files they read.
+      ReadAheadPool::Ticket ticket = 0;
+      if (!scope_.pool.Submit(path, &ticket)) return false;
+      listed.ticket = ticket;
+    } else {
+      // With no worker the walk reads each file itself when it gets there: the hint lets the
+      // device read it meanwhile. One the system does not take changes nothing.
+      static_cast<void>(sys::HintRead(path));
+    }
+    listed.asked = true;
+    listed.asked_changes = changes;
+    ++scope_.files_ahead;
+    scope_.bytes_ahead += listed.entry.size;
     return true;
   }
   // A hidden folder's checks rename it and remove programs named after it beside it, in this
@@ -111,7 +134,7 @@ bool ReadAheadListing::Prepare(Listed& listed) {
   if (!listed.folder) {
     // One that cannot be listed ahead is listed by the walk when it gets there.
     if (listed.folder_tried) return true;
-    if (scope_.folders_ahead >= kFoldersAhead) return false;
+    if (scope_.folders_ahead >= kFoldersAhead || !scope_.HasRoom()) return false;
     auto opened = std::make_unique<ReadAheadListing>(scope_, folder, true);
     listed.folder_tried = true;
     if (Failed(opened->Open())) return true;
@@ -123,7 +146,7 @@ bool ReadAheadListing::Prepare(Listed& listed) {
 }
 
 bool ReadAheadListing::ReadAhead() {
-  if (scope_.pool.workers() == 0 || at_barrier_) return false;
+  if (at_barrier_) return false;
   // What was listed earlier and found no room then, in order.
   for (Listed& listed : ahead_) {
     if (!Prepare(listed)) return false;

@@ -1,8 +1,15 @@
 // A folder's listing read a few entries ahead of the walk. Each file among them that the walk
-// will check goes to the read-ahead pool as soon as it is listed, and each folder among them is
-// listed ahead in turn, so that the pool is fed in the walk's own order across folders and a
-// file's reading is done or under way when the walk reaches it. Entries come out in the
-// listing's own order.
+// will check goes to the read-ahead pool as soon as it is listed (its workers tell the system
+// what is queued, sys/read_hint.h), and each folder among them is listed ahead in turn, so that
+// the pool is fed in the walk's own order across folders and a file's reading is done or under
+// way when the walk reaches it. With one thread there is no pool: the listing tells the system
+// itself, and the hints alone let the device read the next files while the walk hashes.
+// Entries come out in the listing's own order.
+//
+// What runs ahead of the walk is bounded as one window, whatever the thread count: the files
+// asked for and not yet handed to the walk, and the folders listed ahead, all depths together.
+// The pool holds no content beyond its workers' buffers; what the hints bring in is the
+// system's cache, bounded by the same window.
 //
 // What the walk changes (a removal, a rename, an attribute) may touch what was listed or read
 // ahead of it. Everything read ahead carries the count of changes asked of the scan's plan when
@@ -24,12 +31,24 @@
 
 namespace nox {
 
+// The files asked for ahead of the walk hold at most this many bytes together, so that what the
+// hints bring into the system's cache is used before anything pushes it out again. Larger than
+// any file the check reads.
+inline constexpr std::uint64_t kReadAheadBytes = 32u << 20;
+
 // What the listings of one walk share: the pool that reads, the plan that counts the walk's
-// changes, and how many folders are open ahead of the walk.
+// changes, and what is in flight ahead of the walk.
 struct ReadAheadScope {
   ReadAheadPool& pool;
   const ActionPlan& plan;
-  int folders_ahead = 0;
+  int folders_ahead = 0;          // listed ahead, each holding its listing open
+  int files_ahead = 0;            // asked for (queued, hinted) and not yet handed to the walk
+  std::uint64_t bytes_ahead = 0;  // those files' sizes as listed
+
+  // Whether the window has room for one more folder, or for a file of `size` bytes.
+  bool HasRoom(std::uint64_t size = 0) const {
+    return folders_ahead + files_ahead < kReadAheadWindow && bytes_ahead + size <= kReadAheadBytes;
+  }
 };
 
 class ReadAheadListing {
@@ -57,8 +76,9 @@ class ReadAheadListing {
  private:
   struct Listed {
     sys::FindData entry;
-    std::optional<ReadAheadPool::Ticket> ticket;
-    std::uint64_t ticket_changes = 0;  // the plan's count when the reading was asked for
+    bool asked = false;  // its reading was asked for ahead; counted in the scope's files ahead
+    std::uint64_t asked_changes = 0;  // the plan's count when it was asked for
+    std::optional<ReadAheadPool::Ticket> ticket;  // the pool's reading, when there are workers
     std::unique_ptr<ReadAheadListing> folder;  // a folder's listing, opened ahead
     bool folder_tried = false;  // its opening was tried (and failed, when `folder` is null)
   };
@@ -70,7 +90,10 @@ class ReadAheadListing {
   // Begins what `listed` needs ahead of the walk; false when there is no room for it now.
   bool Prepare(Listed& listed);
   bool WantsReading(const sys::FindData& entry) const;
-  void DropTicket(Listed& listed);
+  // Takes back what was asked for `listed`: its reading is dropped, its place in the window freed.
+  void Forget(Listed& listed);
+  // Frees the place of `listed` in the window, when it holds one.
+  void LeaveWindow(Listed& listed);
 
   ReadAheadScope& scope_;
   const std::wstring folder_;

@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
+#include "sys/read_hint.h"
+
 namespace nox {
 namespace {
-
-// Files waiting, being read or read and not yet decided, per worker: enough that one large file
-// the walk waits for does not leave the other workers without work, few enough that the walk
-// never runs far ahead of its decisions. A file queued holds its path and its reading (a few
-// hundred bytes); only a worker holds content, in its one buffer.
-constexpr int kFilesPerWorker = 16;
 
 std::atomic<int> g_pinned_threads{0};
 
@@ -41,7 +38,7 @@ ReadAheadPool::ReadAheadPool(const FileCheck& check, int threads) : check_(check
       break;
     }
   }
-  capacity_ = workers() * kFilesPerWorker;
+  if (workers() > 0) capacity_ = kReadAheadWindow;
 }
 
 ReadAheadPool::~ReadAheadPool() {
@@ -103,9 +100,21 @@ void ReadAheadPool::Drop(Ticket ticket) {
   }
 }
 
+void ReadAheadPool::TakeHints(std::vector<std::wstring>* paths) {
+  paths->clear();
+  auto first = waiting_.end();
+  while (first != waiting_.begin() && !jobs_.at(*std::prev(first)).hinted) --first;
+  for (auto ticket = first; ticket != waiting_.end(); ++ticket) {
+    Job& job = jobs_.at(*ticket);
+    job.hinted = true;
+    paths->push_back(job.path);
+  }
+}
+
 void ReadAheadPool::RunWorker() {
   // This worker's one content buffer, kept for every file it reads.
   ContentBuffer buffer;
+  std::vector<std::wstring> hints;
   std::unique_lock lock(mutex_);
   for (;;) {
     work_ready_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
@@ -116,7 +125,10 @@ void ReadAheadPool::RunWorker() {
     Job& job = jobs_.at(ticket);
     job.state = JobState::kReading;
     ++reading_;
+    TakeHints(&hints);
     lock.unlock();
+    // A hint the system does not take only leaves the file to be read when its turn comes.
+    for (const std::wstring& path : hints) static_cast<void>(sys::HintRead(path));
     ContentReading reading = check_.ReadContent(job.path, buffer);
     lock.lock();
     --reading_;

@@ -1,11 +1,14 @@
 // The file check's read-ahead on real files of the removable test drive: the pool's readings
-// equal the check's own, a walk decides the same in the same order at one thread and at four,
-// and a stop during a busy read-ahead ends the walk with no worker left behind.
+// equal the check's own, nothing read or listed ahead of a change reaches the walk, the window
+// bounds what runs ahead, a walk decides the same in the same order at one, two and four
+// threads, and a stop during a busy read-ahead ends the walk with no worker left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,11 +151,11 @@ TEST_F(ReadAheadTest, ADroppedTicketIsRefusedAtOnceWhileAWorkerReadsIt) {
 }
 
 // Lists `folder` through the read-ahead as the walk does (a listing made ahead is taken only
-// while it stands for its folder), calling `at_first_file` once, when the first file is handed
-// out. Each name handed out is added to `names`; each reading taken must be of the file as it
-// is now.
+// while it stands for its folder), calling `at_file` for each file handed out, once its reading
+// is taken. Each name handed out is added to `names`; each reading taken must be of the file as
+// it is now.
 void WalkListings(ReadAheadScope& scope, const std::wstring& folder, std::unique_ptr<ReadAheadListing> listing,
-                  const std::function<void()>& at_first_file, bool* first_done, std::vector<std::wstring>* names) {
+                  const std::function<void()>& at_file, std::vector<std::wstring>* names) {
   if (!listing || !listing->StandsFor(folder)) {
     listing = std::make_unique<ReadAheadListing>(scope, folder, true);
     ASSERT_EQ(listing->Open(), kOk) << folder;
@@ -164,7 +167,7 @@ void WalkListings(ReadAheadScope& scope, const std::wstring& folder, std::unique
     const std::wstring path = folder + entry.name;
     names->push_back(path);
     if ((entry.attributes & sys::kAttrDirectory) != 0) {
-      WalkListings(scope, path + L"\\", std::move(ahead), at_first_file, first_done, names);
+      WalkListings(scope, path + L"\\", std::move(ahead), at_file, names);
       continue;
     }
     if (ticket) {
@@ -172,14 +175,16 @@ void WalkListings(ReadAheadScope& scope, const std::wstring& folder, std::unique
         EXPECT_EQ(read->prints.crc32, CrcOfText(ReadTestFile(path))) << path << " was read before it changed";
       }
     }
-    if (!*first_done) {
-      *first_done = true;
-      at_first_file();
-    }
+    at_file();
   }
 }
 
-TEST_F(ReadAheadTest, NothingReadOrListedAheadOfAChangeIsHandedToTheWalk) {
+// At one thread the walk lists ahead and hints, at two its workers read ahead as well.
+class ReadAheadAtThreadsTest : public ReadAheadTest, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Threads, ReadAheadAtThreadsTest, testing::Values(1, 2));
+
+TEST_P(ReadAheadAtThreadsTest, NothingReadOrListedAheadOfAChangeIsHandedToTheWalk) {
   const std::string before(3000, 'a');
   const std::string after(3000, 'b');
   std::vector<std::wstring> files;
@@ -192,10 +197,13 @@ TEST_F(ReadAheadTest, NothingReadOrListedAheadOfAChangeIsHandedToTheWalk) {
     MakeFile(sub + L"\\keep.txt", before);
     victims.push_back(MakeFile(sub + L"\\victim.txt", before));
   }
-  ReadAheadPool pool(scan_.file_check, 2);
-  ASSERT_EQ(pool.workers(), 2);
+  ReadAheadPool pool(scan_.file_check, GetParam());
+  ASSERT_EQ(pool.workers(), GetParam() == 1 ? 0 : GetParam());
   ReadAheadScope scope{pool, scan_.plan};
+  bool changed = false;
   const auto change = [&] {
+    if (changed) return;
+    changed = true;
     // Once the first file is handed out, everything after it is read and listed ahead; the
     // readings are given time to finish, so that a stale one would be of the old content.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -203,21 +211,55 @@ TEST_F(ReadAheadTest, NothingReadOrListedAheadOfAChangeIsHandedToTheWalk) {
     for (const std::wstring& victim : victims) EXPECT_EQ(sys::RemoveFile(Verbatim(victim)), kOk);
     scan_.plan.CountChange();
   };
-  bool first_done = false;
   std::vector<std::wstring> names;
-  WalkListings(scope, root_ / L"top\\", nullptr, change, &first_done, &names);
-  ASSERT_TRUE(first_done);
+  WalkListings(scope, root_ / L"top\\", nullptr, change, &names);
+  ASSERT_TRUE(changed);
   for (const std::wstring& name : names) EXPECT_EQ(name.find(L"victim"), std::wstring::npos) << name;
   EXPECT_EQ(names.size(), 10u + 3u * 2u);
+  // What was asked for again after the change freed the place of what was asked before it.
+  EXPECT_EQ(scope.files_ahead, 0);
+  EXPECT_EQ(scope.bytes_ahead, 0u);
+  EXPECT_EQ(scope.folders_ahead, 0);
 }
 
-TEST_F(ReadAheadTest, WalkDecidesTheSameInTheSameOrderAtOneThreadAndAtFour) {
+TEST_P(ReadAheadAtThreadsTest, TheWindowBoundsWhatIsAheadAndEmptiesBehindTheWalk) {
+  // More files and folders than the window holds, a few at the top between the folders.
+  MakeFolder(L"tree");
+  for (int f = 0; f < 12; ++f) {
+    const std::wstring folder = L"tree\\folder" + std::to_wstring(f);
+    MakeFolders(folder + L"\\inner");
+    MakeFile(L"tree\\top" + std::to_wstring(f), std::string(1500 + f, 't'));
+    for (int i = 0; i < 30; ++i) {
+      MakeFile(folder + L"\\file" + std::to_wstring(i), std::string(1100 + 20 * i, 'f'));
+      if (i % 3 == 0) MakeFile(folder + L"\\inner\\doc" + std::to_wstring(i), std::string(2000 + i, 'd'));
+    }
+  }
+  ReadAheadPool pool(scan_.file_check, GetParam());
+  ReadAheadScope scope{pool, scan_.plan};
+  int most_ahead = 0;
+  const auto check = [&] {
+    EXPECT_LE(scope.files_ahead + scope.folders_ahead, kReadAheadWindow);
+    EXPECT_LE(scope.bytes_ahead, kReadAheadBytes);
+    most_ahead = std::max(most_ahead, scope.files_ahead);
+  };
+  std::vector<std::wstring> names;
+  WalkListings(scope, root_ / L"tree\\", nullptr, check, &names);
+  EXPECT_EQ(names.size(), 12u * (1 + 1 + 1 + 30 + 10));
+  EXPECT_GT(most_ahead, 30);
+  // Every listing has ended: nothing is left counted ahead.
+  EXPECT_EQ(scope.files_ahead, 0);
+  EXPECT_EQ(scope.bytes_ahead, 0u);
+  EXPECT_EQ(scope.folders_ahead, 0);
+}
+
+TEST_F(ReadAheadTest, WalkDecidesTheSameInTheSameOrderAtOneTwoAndFourThreads) {
   const std::string known(3000, 'w');
   scan_.detector.AddCrc(CrcOfText(known));
   std::vector<std::wstring> logs;
   std::vector<std::vector<std::wstring>> trees;
   std::vector<ScanCounters> counted;
-  for (const int threads : {1, 4}) {
+  constexpr int kThreadCounts[] = {1, 2, 4};
+  for (const int threads : kThreadCounts) {
     const std::wstring run = L"run" + std::to_wstring(threads);
     // Hidden folders with a program named after them beside them, which their checks remove,
     // among plain files, known-bad files, companion DLLs and hidden documents, at depth: each
@@ -257,18 +299,24 @@ TEST_F(ReadAheadTest, WalkDecidesTheSameInTheSameOrderAtOneThreadAndAtFour) {
     ListTree(root_ / run, L"", &trees.back());
   }
   EXPECT_NE(logs[0], L"");
-  EXPECT_EQ(logs[0], logs[1]);
-  EXPECT_EQ(trees[0], trees[1]);
-  // Both runs counted and reported alike.
   EXPECT_GT(counted[0][kCounterScanned], 50);
-  EXPECT_EQ(counted[0], counted[1]);
+  // Every run counted, logged and reported alike, in the same order.
   const std::vector<RemovalRecord> removals = scan_.Removals();
-  ASSERT_EQ(removals.size() % 2, 0u);
-  const std::size_t half = removals.size() / 2;
-  ASSERT_GT(half, 0u);
-  for (std::size_t i = 0; i < half; ++i) {
-    EXPECT_EQ(Replaced(removals[i].path, L"run1", L"RUN"), Replaced(removals[half + i].path, L"run4", L"RUN"));
-    EXPECT_EQ(removals[i].kind, removals[half + i].kind);
+  constexpr std::size_t kRuns = std::size(kThreadCounts);
+  ASSERT_EQ(removals.size() % kRuns, 0u);
+  const std::size_t per_run = removals.size() / kRuns;
+  ASSERT_GT(per_run, 0u);
+  for (std::size_t run = 1; run < kRuns; ++run) {
+    const int threads = kThreadCounts[run];
+    EXPECT_EQ(logs[0], logs[run]) << threads;
+    EXPECT_EQ(trees[0], trees[run]) << threads;
+    EXPECT_EQ(counted[0], counted[run]) << threads;
+    for (std::size_t i = 0; i < per_run; ++i) {
+      const RemovalRecord& one = removals[i];
+      const RemovalRecord& other = removals[run * per_run + i];
+      EXPECT_EQ(Replaced(one.path, L"run1", L"RUN"), Replaced(other.path, L"run" + std::to_wstring(threads), L"RUN"));
+      EXPECT_EQ(one.kind, other.kind);
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The file check's read-ahead end to end: the same scan run with its files read by one thread
-(/threads 1) and by four (/threads 4) must write the same removal log lines in the same order,
+(/threads 1), by two and by four, each with the drive's files in the system's page cache (warm)
+and pushed out of it before the run (cold, so that every read waits on the device and the
+read-ahead runs in another rhythm), must write the same removal log lines in the same order,
 the same report and leave the same trees behind (compared as a hash over every entry's path,
 kind, DOS attributes and content, and over the backups made). The scans are those of
 scan_e2e.py's fixture drives and of a generated tree of many folders in which threats, hidden
@@ -29,7 +31,25 @@ from drive_fixtures import (  # noqa: E402
     plain_executable, test_file_bytes)
 from shell_links import shell_link  # noqa: E402
 
-THREAD_COUNTS = ("1", "4")
+THREAD_COUNTS = ("1", "2", "4")
+CACHES = ("warm", "cold")
+RUNS = tuple((threads, cache) for threads in THREAD_COUNTS for cache in CACHES)
+
+
+def evict_from_page_cache(root):
+    """Writes out every file below `root` and drops it from the page cache, as on a drive just
+    plugged in; no root rights needed, each file is advised on its own."""
+    os.sync()
+    for folder, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            if os.path.islink(path) or not os.path.isfile(path):
+                continue
+            descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+            try:
+                os.posix_fadvise(descriptor, 0, 0, os.POSIX_FADV_DONTNEED)
+            finally:
+                os.close(descriptor)
 
 
 def tree_lines(root, work):
@@ -87,19 +107,24 @@ def comparable_report(run):
 
 
 def run_at_each_thread_count(build):
-    """Builds the same drives afresh for each thread count and runs the scan `build` names:
-    `build(work)` returns the ProgramRun and its switches. The outcomes, keyed by the count."""
+    """Builds the same drives afresh for each thread count and cache and runs the scan `build`
+    names: `build(work)` returns the ProgramRun and its switches. The outcomes, keyed by
+    (count, cache)."""
     outcomes = {}
-    for threads in THREAD_COUNTS:
-        work = tempfile.mkdtemp(prefix=f"noxwatch-read-ahead-{threads}.")
+    for threads, cache in RUNS:
+        work = tempfile.mkdtemp(prefix=f"noxwatch-read-ahead-{threads}-{cache}.")
         run, switches = build(work)
-        run.run(*switches, "/threads", threads)
-        if run.returncode != 0:
-            raise AssertionError(f"/threads {threads} ended with {run.returncode}: {run.result.stderr[-2000:]}")
         # The program's own folder P: holds the log, the report and the backups, compared apart.
         drives = sorted((letter, root) for letter, (_, root) in run.drives.items() if letter != "P")
+        if cache == "cold":
+            for _, root in drives:
+                evict_from_page_cache(root)
+        run.run(*switches, "/threads", threads)
+        if run.returncode != 0:
+            raise AssertionError(f"/threads {threads} ({cache}) ended with {run.returncode}: "
+                                 f"{run.result.stderr[-2000:]}")
         tree = [f"{letter} {line}" for letter, root in drives for line in tree_lines(root, work)]
-        outcomes[threads] = {
+        outcomes[(threads, cache)] = {
             "log": [{k: v for k, v in r.items() if k != "date"} for r in run.log_records()],
             "report": comparable_report(run),
             "tree": tree,
@@ -142,8 +167,9 @@ def generated_tree(work, seed=19, folders=40):
     return e
 
 
-class SameResultsAtOneThreadAndAtFour:
-    """Compares the outcomes of one scan at both thread counts; `build` is set by each class."""
+class SameResultsAtEveryThreadCount:
+    """Compares the outcomes of one scan at every thread count, warm and cold, with those of one
+    thread warm; `build` is set by each class."""
 
     build = None
 
@@ -156,22 +182,30 @@ class SameResultsAtOneThreadAndAtFour:
         for outcome in cls.outcomes.values():
             shutil.rmtree(outcome["work"], ignore_errors=True)
 
+    def each_against_the_first(self):
+        """(run, outcome of one thread warm, outcome of the run) for every other run."""
+        first = self.outcomes[RUNS[0]]
+        return [(run, first, self.outcomes[run]) for run in RUNS[1:]]
+
     def test_the_same_log_lines_in_the_same_order(self):
-        one, four = (self.outcomes[t]["log"] for t in THREAD_COUNTS)
-        self.assertEqual(one, four)
+        for run, first, other in self.each_against_the_first():
+            with self.subTest(threads=run[0], cache=run[1]):
+                self.assertEqual(first["log"], other["log"])
 
     def test_the_same_report(self):
-        one, four = (self.outcomes[t]["report"] for t in THREAD_COUNTS)
-        self.assertEqual(one, four)
+        for run, first, other in self.each_against_the_first():
+            with self.subTest(threads=run[0], cache=run[1]):
+                self.assertEqual(first["report"], other["report"])
 
     def test_the_same_tree_and_backups(self):
-        one, four = (self.outcomes[t] for t in THREAD_COUNTS)
-        # As a hash over the lines; the lines themselves when they differ.
-        digest = [hashlib.sha256("\n".join(outcome["tree"]).encode("utf-8", "surrogateescape")).hexdigest()
-                  for outcome in (one, four)]
-        if digest[0] != digest[1]:
-            self.assertEqual(one["tree"], four["tree"])
-        self.assertEqual(one["backups"], four["backups"])
+        for run, first, other in self.each_against_the_first():
+            with self.subTest(threads=run[0], cache=run[1]):
+                # As a hash over the lines; the lines themselves when they differ.
+                digest = [hashlib.sha256("\n".join(outcome["tree"]).encode("utf-8", "surrogateescape")).hexdigest()
+                          for outcome in (first, other)]
+                if digest[0] != digest[1]:
+                    self.assertEqual(first["tree"], other["tree"])
+                self.assertEqual(first["backups"], other["backups"])
 
 
 def fixture_build(group):
@@ -192,7 +226,7 @@ def fixture_build(group):
     return build
 
 
-class GeneratedTreeFullScan(SameResultsAtOneThreadAndAtFour, unittest.TestCase):
+class GeneratedTreeFullScan(SameResultsAtEveryThreadCount, unittest.TestCase):
     """A full scan (/s /a) of a generated removable drive."""
 
     @staticmethod
@@ -202,12 +236,12 @@ class GeneratedTreeFullScan(SameResultsAtOneThreadAndAtFour, unittest.TestCase):
 
     def test_the_scan_examines_and_removes(self):
         # Both runs equal would prove little if the walk read nothing ahead or found nothing.
-        counters = self.outcomes["4"]["report"]["counters"]
+        counters = self.outcomes[("4", "cold")]["report"]["counters"]
         self.assertGreater(counters["scanned"], 150)
         self.assertGreater(counters["deleted"], 10)
 
 
-class LuresRemoveFilesReadAhead(SameResultsAtOneThreadAndAtFour, unittest.TestCase):
+class LuresRemoveFilesReadAhead(SameResultsAtEveryThreadCount, unittest.TestCase):
     """A quick scan (/s /f) of a removable drive whose folders hold shortcut lures beside the
     scripts they start, which are also known-bad files: a lure's removal of its payload comes
     after the payload was listed and read ahead, in the same folder and in the next, and the
@@ -228,22 +262,22 @@ class LuresRemoveFilesReadAhead(SameResultsAtOneThreadAndAtFour, unittest.TestCa
         return ProgramRun(work, {"E": ("removable", e.root)}), ("/s", "/f")
 
     def test_each_payload_is_removed_once(self):
-        report = self.outcomes["4"]["report"]
+        report = self.outcomes[("4", "cold")]["report"]
         paths = [removal["path"].lower() for removal in report["removals"]]
         self.assertEqual(len(paths), 24, paths)
         self.assertEqual(sorted(paths), sorted(set(paths)))
         self.assertEqual(report["counters"]["found"], 24)
 
 
-class RemovableFixtureQuickScan(SameResultsAtOneThreadAndAtFour, unittest.TestCase):
+class RemovableFixtureQuickScan(SameResultsAtEveryThreadCount, unittest.TestCase):
     build = staticmethod(fixture_build(scan_e2e.RemovableDriveQuickScan))
 
 
-class FixedFixtureFullScan(SameResultsAtOneThreadAndAtFour, unittest.TestCase):
+class FixedFixtureFullScan(SameResultsAtEveryThreadCount, unittest.TestCase):
     build = staticmethod(fixture_build(scan_e2e.FixedDriveFullScan))
 
 
-class HostileFixtureScan(SameResultsAtOneThreadAndAtFour, unittest.TestCase):
+class HostileFixtureScan(SameResultsAtEveryThreadCount, unittest.TestCase):
     build = staticmethod(fixture_build(scan_e2e.HostileDriveScan))
 
 

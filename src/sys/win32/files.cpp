@@ -98,8 +98,11 @@ File File::Open(const std::wstring& path, FileAccess access, std::uint32_t share
       return file;
     }
   }
+  // A file opened to be read is read from its start to its end; saying so lets the cache
+  // manager read further ahead of each read, as no read hint can be given here (read_hint.h).
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (access == FileAccess::kRead ? FILE_FLAG_SEQUENTIAL_SCAN : 0);
   HANDLE h = ::CreateFileW(path.c_str(), DesiredAccess(access), share_mode, nullptr,
-                           CreationDisposition(disposition), FILE_ATTRIBUTE_NORMAL, nullptr);
+                           CreationDisposition(disposition), flags, nullptr);
   if (h != INVALID_HANDLE_VALUE) file.handle_ = reinterpret_cast<std::intptr_t>(h);
   return file;
 }
