@@ -380,6 +380,9 @@ class ProgramRun:
                                           for letter, (kind, folder) in sorted(self.drives.items()) if letter != "E")
         env["NOXWATCH_ANSWERS"] = self.answers
         env["LANG"] = env["LC_ALL"] = WINE_LOCALE
+        # The Chinese locale gives the log its code page; the terminal's texts stay English, as
+        # in the native runs, which the checks read.
+        env["NOXWATCH_LANG"] = "en"
         after = os.path.join(self.work, "registry-after.txt")
         if self.seed():
             env["NOX_WINE_BEFORE"] = "; ".join(
