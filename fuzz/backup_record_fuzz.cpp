@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fs/backup_record.h"
+#include "removal/backup_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

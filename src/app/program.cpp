@@ -17,7 +17,7 @@
 #include "app/watch_station.h"
 #include "clean/read_ahead_pool.h"
 #include "driver/bootclean/boot_time_deletion.h"
-#include "fs/backup.h"
+#include "removal/backup.h"
 #include "log/logger.h"
 #include "repair/rescue_tool.h"
 #include "sys/boot_time_cleaner.h"

@@ -16,7 +16,7 @@
 #include "clean/read_ahead_pool.h"
 #include "detect/threat_kind.h"
 #include "driver/bootclean/boot_time_deletion.h"
-#include "fs/backup.h"
+#include "removal/backup.h"
 #include "fs/volume_facts.h"
 #include "log/logger.h"
 #include "repair/rescue_tool.h"

@@ -9,7 +9,7 @@
 #include "detect/shell_link.h"
 #include "detect/shortcut_lure.h"
 #include "detect/threat_kind.h"
-#include "fs/immunisation.h"
+#include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"

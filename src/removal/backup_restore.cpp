@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "detect/file_digest.h"
-#include "fs/backup.h"
+#include "removal/backup.h"
 #include "log/logger.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/backup_record.h"
+#include "removal/backup_record.h"
 
 namespace nox {
 

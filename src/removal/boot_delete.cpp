@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "fs/backup.h"
+#include "removal/backup.h"
 #include "removal/boot_delete_driver.h"
 #include "removal/boot_delete_list.h"
 #include "sys/checked_file.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "fs/tree_listing.h"
+#include "removal/tree_listing.h"
 #include "removal/threat_removal.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"

@@ -1,6 +1,6 @@
 // The folder sweep of the process scan: two levels of a program's folder through the file
 // check, one listing open per level and no list of entries kept.
-#include "fs/backup.h"
+#include "removal/backup.h"
 #include "repair/process_scanner.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"

@@ -7,8 +7,8 @@
 
 #include "detect/fingerprints.h"
 #include "detect/threat_kind.h"
-#include "fs/immunisation.h"
-#include "fs/tree_listing.h"
+#include "removal/immunisation.h"
+#include "removal/tree_listing.h"
 #include "removal/process_termination.h"
 #include "repair/disk_identity.h"
 #include "repair/system_repair.h"

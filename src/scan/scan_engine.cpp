@@ -1,6 +1,6 @@
 #include "scan/scan_engine.h"
 
-#include "fs/backup.h"
+#include "removal/backup.h"
 #include "repair/known_path_removal.h"
 #include "scan/scan_ids.h"
 #include "scan/scan_prompts.h"

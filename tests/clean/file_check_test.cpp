@@ -14,7 +14,7 @@
 #include "detect/known_bad_md5.h"
 #include "detect/pe_in_memory.h"
 #include "detect/vendor_path.h"
-#include "fs/backup.h"
+#include "removal/backup.h"
 #include "log/logger.h"
 #include "removal/process_termination.h"
 #include "support/locked_file.h"

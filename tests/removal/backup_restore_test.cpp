@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/backup.h"
+#include "removal/backup.h"
 #include "removal/boot_delete.h"
 #include "support/program_backups.h"
 #include "support/temp_folder.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/backup.h"
+#include "removal/backup.h"
 #include "removal/boot_delete_driver.h"
 #include "removal/boot_delete_list.h"
 #include "support/locked_file.h"

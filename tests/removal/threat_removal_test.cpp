@@ -13,7 +13,7 @@
 
 #include "detect/fingerprints.h"
 #include "detect/pe_image.h"
-#include "fs/immunisation.h"
+#include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
 #include "log/logger.h"
 #include "removal/process_termination.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/immunisation.h"
+#include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
 #include "repair/disk_identity.h"
 #include "repair/system_repair.h"

@@ -1,6 +1,6 @@
 #include "support/program_backups.h"
 
-#include "fs/backup.h"
+#include "removal/backup.h"
 #include "fs/verbatim_path.h"
 #include "support/temp_folder.h"
 #include "sys/files.h"

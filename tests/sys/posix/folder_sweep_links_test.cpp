@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "fs/immunisation.h"
+#include "removal/immunisation.h"
 #include "detect/fingerprints.h"
 #include "repair/process_scanner.h"
 #include "support/scan_harness.h"

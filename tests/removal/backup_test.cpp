@@ -1,6 +1,6 @@
 // Backups of removed files: the name each copy gets, and the real folder beside the program
 // (here the test executable) that holds them.
-#include "fs/backup.h"
+#include "removal/backup.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "detect/md5.h"
-#include "fs/backup_record.h"
+#include "removal/backup_record.h"
 #include "settings/backup_limits.h"
 #include "support/program_backups.h"
 #include "support/temp_folder.h"

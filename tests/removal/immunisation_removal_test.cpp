@@ -1,13 +1,13 @@
 // Undoing an immunisation on the removable test drive: the program's own folder goes and the
 // name takes a file again; anything else of that name stays exactly as it is.
-#include "fs/immunisation_removal.h"
+#include "removal/immunisation_removal.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "fs/immunisation.h"
+#include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"

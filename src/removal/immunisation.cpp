@@ -1,4 +1,4 @@
-#include "fs/immunisation.h"
+#include "removal/immunisation.h"
 
 #include "fs/verbatim_path.h"
 #include "sys/dir_list.h"

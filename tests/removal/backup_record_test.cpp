@@ -1,6 +1,6 @@
 // The record beside a backup: written whole, read back to the same record, and any other
 // text, which anyone who can write the backup folder may have put there, refused.
-#include "fs/backup_record.h"
+#include "removal/backup_record.h"
 
 #include <gtest/gtest.h>
 

@@ -38,7 +38,7 @@ struct BackupCopy {
 // Copies the held `file`, found at drive path `path`, into the first backup folder that takes
 // it, creating the folder on first use; a backup never replaces an existing file (a counter
 // is added to a name that is taken). Beside the copy, before anything is deleted, a record
-// (fs/backup_record.h) says where the file came from and what it was, so that it can be put
+// (removal/backup_record.h) says where the file came from and what it was, so that it can be put
 // back, even when the program ends before its removal is logged. A file whose volume, path,
 // size and MD5 are those of an existing backup's record is not copied again: that backup is
 // the one named.

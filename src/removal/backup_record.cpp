@@ -1,4 +1,4 @@
-#include "fs/backup_record.h"
+#include "removal/backup_record.h"
 
 #include <optional>
 #include <variant>

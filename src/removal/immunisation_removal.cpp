@@ -1,6 +1,6 @@
-#include "fs/immunisation_removal.h"
+#include "removal/immunisation_removal.h"
 
-#include "fs/immunisation.h"
+#include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"

@@ -1,7 +1,7 @@
 // The tree listing that removals of whole folders work from.
-#include "fs/tree_listing.h"
+#include "removal/tree_listing.h"
 
-#include "fs/immunisation.h"
+#include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"

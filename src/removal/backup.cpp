@@ -1,7 +1,7 @@
 // The backup folders, the copies made into them before a deletion, the index of the backups
 // there that keeps a file from being copied twice, and the pruning that keeps the folders
 // within their budget and age.
-#include "fs/backup.h"
+#include "removal/backup.h"
 
 #include <cstdio>
 #include <map>
@@ -12,7 +12,7 @@
 
 #include "detect/file_digest.h"
 #include "detect/md5.h"
-#include "fs/backup_record.h"
+#include "removal/backup_record.h"
 #include "settings/backup_limits.h"
 #include "sys/clock.h"
 #include "sys/dir_list.h"

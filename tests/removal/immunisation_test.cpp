@@ -1,7 +1,7 @@
 // Immunisation on the removable test drive: the folder it leaves, the result its callers count
 // by (the sweep's and the repair's tests check the counter), the folder chains it creates, and
 // the tree listing that removes such folders again.
-#include "fs/immunisation.h"
+#include "removal/immunisation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fs/verbatim_path.h"
-#include "fs/tree_listing.h"
+#include "removal/tree_listing.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/fault.h"
