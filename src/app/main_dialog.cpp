@@ -49,6 +49,8 @@ CMainDlg::CMainDlg(DialogHost& host, sys::SingleInstance& instance, std::wstring
     : host_(host),
       instance_(instance),
       report_path_(std::move(report_path)),
+      // The command line has been read by now: a dry run is one from the start.
+      controller_(g_state.dry_run ? ChangeMode::kPlan : ChangeMode::kMake),
       progress_(controller_.Tally(), sys::StandardErrorIsTerminal()) {}
 
 std::intptr_t CMainDlg::ProcessWindowMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -92,7 +94,6 @@ void CMainDlg::OnInitDialog() {
     startup_.StartStartupThread();
     if (RegisterInstall(ProgramPath())) g_state.first_run_notice.Raise();
   }
-  controller_.SetDryRun(g_state.dry_run);
   // A controller that cannot start has told the user why; the window stays for the log and exit.
   static_cast<void>(controller_.Init(this));
   host_.StartTimer(kRefreshTimerId, kRefreshIntervalMs);

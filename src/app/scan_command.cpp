@@ -244,8 +244,7 @@ int RunScanCommand(const SubcommandLine& line) {
   if (!line.dry_run) RecoverBackups();
 
   RequestEnd request_end;
-  ScanController controller;
-  controller.SetDryRun(line.dry_run);
+  ScanController controller(line.dry_run ? ChangeMode::kPlan : ChangeMode::kMake);
   controller.SetImmunise(!line.no_immunise);
   // Without the known-path list no scan may run; the user has been told.
   if (Failed(controller.Init(&request_end))) return kExitCommandError;

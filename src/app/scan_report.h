@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fs/drive_enumerator.h"
-#include "removal/action_plan.h"
+#include "removal/planned_action.h"
 #include "removal/removal_record.h"
 #include "sys/status.h"
 

@@ -46,7 +46,7 @@ bool IsProtected(const std::wstring& path) {
 bool AbsentOrLink(const ScanContext& context, const std::wstring& path) {
   const std::uint32_t attributes = sys::GetAttributes(path);
   return attributes == sys::kInvalidAttributes || (attributes & sys::kAttrReparsePoint) != 0 ||
-         !context.plan.WouldExist(path);
+         !context.changes.Exists(path);
 }
 
 // The bytes as text, one character per byte, so that the search never reads past them.
@@ -76,12 +76,9 @@ Status UnhideAfterCompanion(ScanContext& context, const std::wstring& folder, st
   if (drive_type != sys::kDriveFixed) return kFail;
   const std::uint32_t attributes = sys::GetAttributes(folder);
   if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrHidden) == 0) return kOk;
-  if (context.plan.WasUnhidden(folder)) return kOk;
+  if (context.changes.WasUnhidden(folder)) return kOk;
   ++context.tally.repaired;
-  if (!context.plan.Intercept(PlannedActionType::kUnhide, folder, std::nullopt, "hidden by a worm") &&
-      Succeeded(sys::SetAttributes(folder, sys::kAttrNormal))) {
-    context.plan.RecordDone(PlannedActionType::kUnhide, folder, "hidden by a worm");
-  }
+  static_cast<void>(context.changes.Unhide(folder, "hidden by a worm"));
   return kFail;
 }
 

@@ -33,7 +33,7 @@ ContentReading FileCheck::ReadContent(const std::wstring& path, ContentBuffer& b
 
 void FileCheck::Decide(const std::wstring& path, const ContentReading& reading) {
   // A file a dry run has planned to remove is gone for the rest of the scan, as in a real run.
-  if (!reading.examined || context_.plan.ChangedBefore(path)) return;
+  if (!reading.examined || context_.changes.ChangedBefore(path)) return;
   ++context_.tally.scanned;
   context_.tally.checked_bytes += reading.bytes;
   const std::optional<ThreatKind> kind = detector_.Verdict(reading.prints, reading.executable, reading.findings);

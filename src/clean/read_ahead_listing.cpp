@@ -37,12 +37,12 @@ ReadAheadListing::~ReadAheadListing() {
 }
 
 Status ReadAheadListing::Open() {
-  opened_changes_ = scope_.plan.ChangesAsked();
+  opened_changes_ = scope_.changes.ChangesAsked();
   return listing_.Open(ReachablePath(folder_ + L"*.*"));
 }
 
 bool ReadAheadListing::StandsFor(const std::wstring& folder) const {
-  return folder == folder_ && opened_changes_ == scope_.plan.ChangesAsked();
+  return folder == folder_ && opened_changes_ == scope_.changes.ChangesAsked();
 }
 
 bool ReadAheadListing::Next(sys::FindData* entry, std::optional<ReadAheadPool::Ticket>* ticket,
@@ -58,7 +58,7 @@ bool ReadAheadListing::Next(sys::FindData* entry, std::optional<ReadAheadPool::T
   Listed& front = ahead_.front();
   // A reading begun before the walk's latest change may be of a file that change removed or
   // replaced: the walk reads such a file again.
-  if (front.asked && front.asked_changes != scope_.plan.ChangesAsked()) Forget(front);
+  if (front.asked && front.asked_changes != scope_.changes.ChangesAsked()) Forget(front);
   // Handed to the walk, which takes its reading or reads it itself: it leaves the window.
   LeaveWindow(front);
   *entry = std::move(front.entry);
@@ -100,7 +100,7 @@ void ReadAheadListing::LeaveWindow(Listed& listed) {
 }
 
 bool ReadAheadListing::Prepare(Listed& listed) {
-  const std::uint64_t changes = scope_.plan.ChangesAsked();
+  const std::uint64_t changes = scope_.changes.ChangesAsked();
   if (WantsReading(listed.entry)) {
     if (listed.asked && listed.asked_changes == changes) return true;
     Forget(listed);

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "clean/read_ahead_pool.h"
-#include "removal/action_plan.h"
+#include "removal/drive_changes.h"
 #include "sys/dir_list.h"
 #include "sys/status.h"
 
@@ -36,11 +36,11 @@ namespace nox {
 // any file the check reads.
 inline constexpr std::uint64_t kReadAheadBytes = 32u << 20;
 
-// What the listings of one walk share: the pool that reads, the plan that counts the walk's
-// changes, and what is in flight ahead of the walk.
+// What the listings of one walk share: the pool that reads, the change seam that counts the
+// walk's changes, and what is in flight ahead of the walk.
 struct ReadAheadScope {
   ReadAheadPool& pool;
-  const ActionPlan& plan;
+  const DriveChanges& changes;
   int folders_ahead = 0;          // listed ahead, each holding its listing open
   int files_ahead = 0;            // asked for (queued, hinted) and not yet handed to the walk
   std::uint64_t bytes_ahead = 0;  // those files' sizes as listed

@@ -54,7 +54,7 @@ std::optional<std::wstring> Resolve(const Lure& lure, const std::wstring& base, 
 std::optional<std::uint32_t> EntryAttributes(const ScanContext& context, const std::wstring& path) {
   const std::uint32_t attributes = sys::GetAttributes(ReachablePath(path));
   if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrReparsePoint) != 0) return std::nullopt;
-  if (context.plan.ChangedBefore(path)) return std::nullopt;
+  if (context.changes.ChangedBefore(path)) return std::nullopt;
   return attributes;
 }
 
@@ -103,7 +103,7 @@ bool NamesShortcut(std::wstring_view name) {
 
 bool CheckShortcut(ScanContext& context, const std::wstring& path) {
   const wchar_t letter = DriveLetterOf(path);
-  if (letter == 0 || !NamesShortcut(path) || context.plan.ChangedBefore(path)) return false;
+  if (letter == 0 || !NamesShortcut(path) || context.changes.ChangedBefore(path)) return false;
   std::vector<std::uint8_t> bytes;
   ShellLink link;
   if (!ReadLinkFile(path, &bytes) || Failed(ReadShellLink(bytes, &link))) return false;

@@ -12,7 +12,6 @@
 #include "removal/backup.h"
 #include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
-#include "sys/clock.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
@@ -48,21 +47,6 @@ bool NamesDocument(const std::wstring& lower_path) {
 // without files has not even dot entries.
 bool NothingListed(Status opened) { return opened == StatusFromWin32(win32_error::kFileNotFound); }
 
-// A dry run's rename of a disguised folder. A free name: the folder stays where it is and is
-// checked and walked there, while the plan names it and everything below it as a real run
-// would. A taken name: the walk goes on with it, as a real run's does.
-Status PlanUndisguise(ActionPlan& plan, std::wstring* folder, const std::wstring& undisguised) {
-  if (!sys::PathExists(ReachablePath(undisguised))) {
-    plan.Intercept(PlannedActionType::kRename, *folder, std::nullopt, "disguised folder name", undisguised);
-    plan.AddRename(*folder, undisguised);
-    return kOk;
-  }
-  plan.Intercept(PlannedActionType::kRename, *folder, std::nullopt, "disguised folder name",
-                 undisguised + L"_" + std::to_wstring(sys::TickCount()));
-  *folder = undisguised;
-  return kFail;
-}
-
 }  // namespace
 
 Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
@@ -83,13 +67,9 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       if (!IsLink(sys::GetAttributes(autorun))) {
         // Deleted or not, what stands there decides the immunisation.
         if (sys::PathExists(autorun)) static_cast<void>(context_.removal.Remove({autorun, kKindAutorun, Occasion::kNamed}));
-        if (immunise_ && !context_.plan.WouldExist(autorun)) {
-          if (context_.plan.Intercept(PlannedActionType::kImmunise, autorun, std::nullopt, "free autorun.inf")) {
-            ++context_.tally.immunised;
-          } else if (Succeeded(ImmunisePath(autorun))) {
-            ++context_.tally.immunised;
-            context_.plan.RecordDone(PlannedActionType::kImmunise, autorun, "free autorun.inf");
-          }
+        if (immunise_ && !context_.changes.Exists(autorun) &&
+            Succeeded(context_.changes.Immunise(autorun, "free autorun.inf"))) {
+          ++context_.tally.immunised;
         }
       }
     }
@@ -101,7 +81,7 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       std::wstring path = drive.root + entry.name;
       // The removable roots are swept twice: what a dry run planned to remove the first time,
       // a real run would not list the second.
-      if (context_.plan.ChangedBefore(path)) continue;
+      if (context_.changes.ChangedBefore(path)) continue;
       if (HasAttribute(entry.attributes, sys::kAttrDirectory)) {
         // The fixed-drive type makes a companion's removal also show the folder again.
         if (HasAttribute(entry.attributes, sys::kAttrHidden)) static_cast<void>(CheckFakeFolderExecutables(&path, sys::kDriveFixed));
@@ -142,7 +122,7 @@ Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, std::int32_t driv
   GetBackupFolder(&backup_folder);
   // Its workers end with this walk, also when a stop request ends it.
   ReadAheadPool pool(file_check_, ReadAheadThreads());
-  ReadAheadScope read_ahead{pool, context_.plan};
+  ReadAheadScope read_ahead{pool, context_.changes};
   return WalkFolderAt({drive_type, backup_folder, read_ahead}, folder, 1, nullptr);
 }
 
@@ -167,8 +147,8 @@ Status UsbDriveCleaner::WalkFolderAt(const Walk& walk, const std::wstring& folde
     // reach, is still this very entry.
     std::wstring path = folder + entry.name;
     // What a dry run has planned to remove, a real run would not list.
-    if (context_.plan.ChangedBefore(path)) continue;
-    const bool hidden = HasAttribute(entry.attributes, sys::kAttrHidden) && !context_.plan.WasUnhidden(path);
+    if (context_.changes.ChangedBefore(path)) continue;
+    const bool hidden = HasAttribute(entry.attributes, sys::kAttrHidden) && !context_.changes.WasUnhidden(path);
     const bool is_folder = HasAttribute(entry.attributes, sys::kAttrDirectory);
     const bool removable = drive_type == sys::kDriveRemovable;
     if (removable && hidden && (is_folder ? !IsImmunisedFolder(path) : NamesDocument(LowerCase(path)))) {
@@ -209,7 +189,7 @@ void UsbDriveCleaner::CheckListedFile(const std::wstring& path, std::optional<Re
 Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type) {
   static_cast<void>(UndisguiseFolder(folder));
   // A dry run leaves the folder under its present name; the companions carry the new one.
-  const std::wstring named = context_.plan.PlannedPath(*folder);
+  const std::wstring named = context_.changes.CurrentPath(*folder);
   const std::wstring candidates[] = {
       named + L".exe",
       named + L".scr",
@@ -228,22 +208,10 @@ Status UsbDriveCleaner::UndisguiseFolder(std::wstring* folder) {
   const std::size_t at = FindNoCase(std::wstring_view(*folder).substr(name_at), kFolderDisguise);
   if (at == std::wstring::npos || at == 0) return kFail;
   const std::wstring undisguised = folder->substr(0, name_at + at);
-  if (context_.plan.dry_run()) {
-    // Met again (the root sweep, then the walk): a real run would list it by its new name.
-    if (FileNamePart(context_.plan.PlannedPath(*folder)) != FileNamePart(*folder)) return kFail;
-    return PlanUndisguise(context_.plan, folder, undisguised);
-  }
-  const std::wstring from = ReachablePath(*folder);
-  context_.plan.CountChange();
-  if (Succeeded(sys::MoveFileTo(from, ReachablePath(undisguised), false))) {
-    *folder = undisguised;
-    return kOk;
-  }
-  // The name is taken, usually by the folder the worm copied: ours moves aside to a new name,
-  // and the checks and the walk go on with the name the user knows.
-  static_cast<void>(sys::MoveFileTo(from, ReachablePath(undisguised + L"_" + std::to_wstring(sys::TickCount())), false));
-  *folder = undisguised;
-  return kFail;
+  // Met again (the root sweep, then the walk) under the name a dry run's drive keeps: a real
+  // run would list it by its new name.
+  if (FileNamePart(context_.changes.CurrentPath(*folder)) != FileNamePart(*folder)) return kFail;
+  return context_.changes.RenameFolder(folder, undisguised, "disguised folder name");
 }
 
 Status UsbDriveCleaner::CheckFolderCompanions(const std::wstring& folder) {

@@ -8,7 +8,7 @@
 namespace nox {
 
 void ShowWormHidden(ScanContext& context, const std::wstring& path, std::string_view reason) {
-  if (context.plan.WasUnhidden(path)) return;
+  if (context.changes.WasUnhidden(path)) return;
   const std::wstring reachable = ReachablePath(path);
   const std::uint32_t attributes = sys::GetAttributes(reachable);
   if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrReparsePoint) != 0 ||
@@ -16,12 +16,7 @@ void ShowWormHidden(ScanContext& context, const std::wstring& path, std::string_
     return;
   }
   // Counted only once shown: a file with other names (a hard link) is refused the change.
-  if (context.plan.Intercept(PlannedActionType::kUnhide, path, std::nullopt, reason)) {
-    ++context.tally.repaired;
-  } else if (sys::SetAttributes(reachable, sys::kAttrNormal) == kOk) {
-    ++context.tally.repaired;
-    context.plan.RecordDone(PlannedActionType::kUnhide, path, reason);
-  }
+  if (Succeeded(context.changes.Unhide(path, reason))) ++context.tally.repaired;
 }
 
 }  // namespace nox

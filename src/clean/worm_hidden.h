@@ -11,7 +11,7 @@
 namespace nox {
 
 // Makes `path` (a plain drive path, as listed) visible, with normal attributes, and counts it
-// as repaired; a dry run records it in the plan instead. Nothing when it is visible already,
+// as repaired. Nothing when it is visible already,
 // gone, a link, or shown already by this dry run: a listing read before an earlier change may
 // still say hidden.
 void ShowWormHidden(ScanContext& context, const std::wstring& path, std::string_view reason);

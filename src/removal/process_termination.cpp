@@ -8,15 +8,10 @@
 #include "sys/processes.h"
 
 namespace nox {
-namespace {
-
-// The process KillProcessByPath looks for: by full path, or by bare image name; 0 for none.
 std::uint32_t FindThreatProcess(const std::wstring& path) {
   const bool by_path = path.find(L":\\") != std::wstring::npos;
   return by_path ? FindProcessByPath(path) : FindProcessByName(path);
 }
-
-}  // namespace
 
 bool KillProcessByPath(const std::wstring& given) {
   // The system names a process's image in the plain form, also where the walk reached the
@@ -31,13 +26,6 @@ bool KillProcessByPath(const std::wstring& given) {
   const std::uint32_t survivor = FindProcessByPath(path);
   if (survivor != 0) static_cast<void>(sys::ForceEndProcess(survivor, path));
   return true;
-}
-
-bool EndThreatProcess(ActionPlan& plan, const std::wstring& path, ThreatKind kind) {
-  if (!plan.dry_run()) return KillProcessByPath(path);
-  const std::wstring plain(PlainFormOf(path));
-  if (FindThreatProcess(plain) == 0) return false;
-  return plan.Intercept(PlannedActionType::kEndProcess, plain, kind, "runs the threat");
 }
 
 std::uint32_t FindProcessByName(const std::wstring& name) {

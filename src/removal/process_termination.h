@@ -5,16 +5,15 @@
 #include <cstdint>
 #include <string>
 
-#include "detect/threat_kind.h"
-#include "removal/action_plan.h"
 
 namespace nox {
 
 // Ends every process found for `path`: by full path when it holds ":\", else by bare image
 // name. False when no process was found; true otherwise, whether or not it ended.
 bool KillProcessByPath(const std::wstring& path);
-// KillProcessByPath, or in a dry run the record that the process found would be ended.
-bool EndThreatProcess(ActionPlan& plan, const std::wstring& path, ThreatKind kind);
+// The process KillProcessByPath ends first: found by full path when `path` holds ":\\", else by
+// bare image name; 0 for none.
+std::uint32_t FindThreatProcess(const std::wstring& path);
 // Id of the first process whose image name equals `name` without regard to case; 0 for none.
 std::uint32_t FindProcessByName(const std::wstring& name);
 // Id of the first process whose image is the file `path` (compared without regard to case);

@@ -1,11 +1,9 @@
-// The removal of one threat. Every caller goes through Remove, so that a dry run or a restore
-// record has one place to hook into.
+// The removal of one threat. Every caller goes through Remove, and Remove changes nothing
+// itself: the change seam makes or plans each change and keeps each record.
 #include "removal/threat_removal.h"
 
 #include "detect/pe_image.h"
 #include "detect/vendor_path.h"
-#include "log/logger.h"
-#include "removal/process_termination.h"
 #include "sys/files.h"
 
 namespace nox {
@@ -27,25 +25,25 @@ std::wstring LureOf(const Threat& threat) { return threat.lure != nullptr ? *thr
 
 Status ThreatRemoval::Remove(const Threat& threat) {
   // Whatever comes of it, what was read of the drive before a removal is not relied on after it.
-  plan_.CountChange();
+  changes_.CountChange();
   const std::wstring& path = threat.path;
   const bool named = threat.occasion == Occasion::kNamed;
   const bool heuristic = IsHeuristicKind(threat.kind);
   if (named) {
     const std::uint32_t attributes = sys::GetAttributes(path);
     if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrDirectory) != 0) return kFail;
-    // A dry run's earlier removal or immunisation of the same path would have left no file here.
-    if (plan_.ChangedBefore(path)) return kFail;
-    if (threat.kind != kKindKeepProcesses && IsPeImage(path)) EndThreatProcess(plan_, path, threat.kind);
+    // An earlier removal or immunisation of the same path leaves no file here, though a dry
+    // run's drive still shows it.
+    if (changes_.ChangedBefore(path)) return kFail;
+    if (threat.kind != kKindKeepProcesses && IsPeImage(path)) changes_.EndProcesses(path, threat.kind);
     if (threat.kind == kKindSilent) {
-      static_cast<void>(plan_.dry_run() ? PlanRemoval(path, threat.kind, BackupRule::kNone)
-                                        : RemoveNowOrAtReboot(path, BackupRule::kNone));
+      static_cast<void>(changes_.RemoveFile(path, BackupRule::kNone, threat.kind));
       return kFail;
     }
   } else {
     ++tally_.found;
     if (heuristic) ++tally_.heuristic;
-    if (threat.program && !heuristic) EndThreatProcess(plan_, path, threat.kind);
+    if (threat.program && !heuristic) changes_.EndProcesses(path, threat.kind);
     if (read_only_ && !heuristic) return kFail;
   }
 
@@ -53,14 +51,15 @@ Status ThreatRemoval::Remove(const Threat& threat) {
   // A CRC-32 that could not be computed stays 0 and is remembered like any other.
   if (named && threat.kind == kKindAutorun) learned_.AddCrc(prints.crc32);
 
-  const BackupRule rule = BackupRuleFor(threat.kind, threat.occasion);
-  const RemovalOutcome outcome =
-      plan_.dry_run() ? PlanRemoval(path, threat.kind, rule) : RemoveNowOrAtReboot(path, rule, threat.kind);
+  const RemovalOutcome outcome = changes_.RemoveFile(path, BackupRuleFor(threat.kind, threat.occasion), threat.kind);
   // Nothing was there to remove by the time it came to it (the same file reached by another
   // name, or taken by someone else): no removal is claimed, and the path is free as asked.
   if (outcome.result == RemovalOutcome::kAbsent) return kOk;
-  const auto report = [&](RemovalStatus status, const std::wstring& backup) {
-    if (!plan_.dry_run()) report_.Add({path, threat.kind, status, prints.md5, prints.crc32, backup, LureOf(threat)});
+  // The log is the user's record of their own files: signature matches inside the maker's
+  // folders stay out of it.
+  const bool logged = named || heuristic || !IsVendorPath(path);
+  const auto record = [&](RemovalStatus status, const std::wstring& backup) {
+    changes_.RecordRemoval({path, threat.kind, status, prints.md5, prints.crc32, backup, LureOf(threat)}, logged);
   };
   if (outcome.result == RemovalOutcome::kWriteProtected) {
     // Found, and out of any change's reach: listed as such, and logged as no removal.
@@ -68,17 +67,17 @@ Status ThreatRemoval::Remove(const Threat& threat) {
       ++tally_.scanned;
       ++tally_.found;
     }
-    report(RemovalStatus::kWriteProtected, {});
+    record(RemovalStatus::kWriteProtected, {});
     return kFail;
   }
   if (outcome.result == RemovalOutcome::kTooLarge) {
     // Found, and left for the user to judge: reported, neither backed up nor logged.
-    report(RemovalStatus::kTooLarge, {});
+    record(RemovalStatus::kTooLarge, {});
     return kFail;
   }
   if (outcome.result == RemovalOutcome::kKept || outcome.result == RemovalOutcome::kRefused) {
     // A path through a link, or to no regular file, is left alone; a named one is not listed.
-    if (!named) report(outcome.result == RemovalOutcome::kKept ? RemovalStatus::kKept : RemovalStatus::kFailed, {});
+    if (!named) record(outcome.result == RemovalOutcome::kKept ? RemovalStatus::kKept : RemovalStatus::kFailed, {});
     return kFail;
   }
   const bool deleted = outcome.result == RemovalOutcome::kGone;
@@ -87,28 +86,8 @@ Status ThreatRemoval::Remove(const Threat& threat) {
     ++tally_.found;
   }
   ++(deleted ? tally_.deleted : tally_.deferred);
-  // A dry run's counters are a real run's; its plan is its only record.
-  if (plan_.dry_run()) return deleted ? kOk : kFail;
-  // The log is the user's record of their own files: signature matches inside the maker's
-  // folders stay out of it.
-  if (named || heuristic || !IsVendorPath(path)) {
-    // A log that cannot be written does not undo the removal; the report still records it.
-    static_cast<void>(ProcessLog().LogRemoval(prints.md5.c_str(), prints.crc32, path.c_str(),
-                                              deleted ? kRemovalDeleted : kRemovalDeferred, threat.kind));
-  }
-  report(deleted ? RemovalStatus::kDeleted : RemovalStatus::kDeferred, outcome.backup);
+  record(deleted ? RemovalStatus::kDeleted : RemovalStatus::kDeferred, outcome.backup);
   return deleted ? kOk : kFail;
-}
-
-RemovalOutcome ThreatRemoval::PlanRemoval(const std::wstring& path, ThreatKind kind, BackupRule rule) {
-  RemovalOutcome outcome;
-  outcome.result = PredictRemoval(path, rule);
-  if (outcome.result == RemovalOutcome::kDeferred) {
-    plan_.Intercept(PlannedActionType::kSchedule, path, kind, ThreatKindReason(kind));
-  } else if (outcome.result == RemovalOutcome::kGone) {
-    plan_.Intercept(PlannedActionType::kDelete, path, kind, ThreatKindReason(kind));
-  }
-  return outcome;
 }
 
 }  // namespace nox

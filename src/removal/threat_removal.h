@@ -1,7 +1,7 @@
 // The one operation that removes a threat, whoever found it: fingerprints, the end of a process
 // that runs it, the backup, the deletion now or at the next start, the log line, the counters
-// and the report record, in that order. A read-only scan's "count only" is decided here, and a
-// dry run's plan takes the process end and the deletion instead of the platform.
+// and the report record, in that order. A read-only scan's "count only" is decided here; every
+// change and record goes through the change seam, which a dry run's plan stands behind.
 #pragma once
 
 #include <atomic>
@@ -10,9 +10,8 @@
 #include "detect/file_detector.h"
 #include "detect/fingerprints.h"
 #include "detect/threat_kind.h"
-#include "removal/action_plan.h"
 #include "removal/boot_delete.h"
-#include "removal/removal_report.h"
+#include "removal/drive_changes.h"
 #include "removal/scan_tally.h"
 #include "sys/status.h"
 
@@ -46,28 +45,23 @@ struct Threat {
 class ThreatRemoval {
  public:
   // `learned` takes the CRC-32 of every removed autorun file; `read_only` is the controller's.
-  ThreatRemoval(ScanTally& tally, RemovalReport& report, const std::atomic<bool>& read_only, FileDetector& learned,
-                ActionPlan& plan)
-      : tally_(tally), report_(report), read_only_(read_only), learned_(learned), plan_(plan) {}
+  ThreatRemoval(ScanTally& tally, const std::atomic<bool>& read_only, FileDetector& learned,
+                DriveChanges& changes)
+      : tally_(tally), read_only_(read_only), learned_(learned), changes_(changes) {}
 
   // kOk only when the file is gone now; kFail for a missing path, a folder, a file left in
   // place, a deferred deletion and every kKindSilent removal.
   Status Remove(const Threat& threat);
   // Removes a folder with everything below it (kNamed): files through Remove, folders deepest
-  // first, through the platform layer only, since a command line built from names found on a
-  // drive would let those names change what it does. kOk when the folder was listed, else
-  // kFail; the single removals' outcomes do not change it.
+  // first. kOk when the folder was listed, else kFail; the single removals' outcomes do not
+  // change it.
   Status RemoveTree(const std::wstring& path, ThreatKind kind);
 
  private:
-  // A dry run's removal: what RemoveNowOrAtReboot would do, recorded in the plan.
-  RemovalOutcome PlanRemoval(const std::wstring& path, ThreatKind kind, BackupRule rule);
-
   ScanTally& tally_;
-  RemovalReport& report_;
   const std::atomic<bool>& read_only_;
   FileDetector& learned_;
-  ActionPlan& plan_;
+  DriveChanges& changes_;
 };
 
 }  // namespace nox

@@ -5,7 +5,6 @@
 #include "detect/threat_kind.h"
 #include "repair/system_repair.h"
 #include "sys/files.h"
-#include "sys/program_run.h"
 #include "sys/prompts.h"
 #include "sys/registry.h"
 #include "text/catalogue.h"
@@ -30,12 +29,7 @@ bool ReadInstallationFolder(const wchar_t* key_name, std::wstring* folder) {
 bool ReplaceUnitInUse(ScanContext& context, const std::wstring& unit, const std::wstring& replacement) {
   // A unit that stays (deferred, say) makes the move below fail.
   static_cast<void>(context.removal.Remove({unit, kKindInduc, Occasion::kNamed}));
-  const bool moved = context.plan.dry_run()
-                         ? !context.plan.WouldExist(unit) &&
-                               context.plan.Intercept(PlannedActionType::kRename, replacement, std::nullopt,
-                                                      "clean copy of the unit", unit)
-                         : Succeeded(sys::MoveFileTo(replacement, unit, false));
-  if (!moved) return false;
+  if (Failed(context.changes.MoveFile(replacement, unit, "clean copy of the unit"))) return false;
   ++context.tally.repaired;
   return true;
 }
@@ -67,13 +61,12 @@ DelphiRepairStatus RepairDelphiInstallation(ScanContext& context, std::wstring r
     static_cast<void>(context.removal.Remove({source, kKindInduc, Occasion::kNamed}));
   }
 
-  // The compiler writes its unit into the installation, which a dry run leaves as it is.
-  if (context.plan.dry_run()) return result;
-  // The compiler is a program started with its arguments, never through a command
-  // interpreter. Only the output of a compilation that finished well counts, and never an
-  // infected one: the virus compiles its own unit at this very place.
+  // The compiler writes its unit into the installation (a dry run runs none). It is a program
+  // started with its arguments, never through a command interpreter. Only the output of a
+  // compilation that finished well counts, and never an infected one: the virus compiles its
+  // own unit at this very place.
   std::uint32_t exit_code = 0;
-  const Status compiled_now = sys::RunProgramAndWait(compiler, {source}, compile_limit_ms, &exit_code);
+  const Status compiled_now = context.changes.RunCompiler(compiler, {source}, compile_limit_ms, &exit_code);
   if (Failed(compiled_now) || exit_code != 0) return result;
   const std::wstring compiled = root + kDelphiCompiledUnit;
   if (sys::PathExists(compiled) && !IsInducInfectedFile(compiled) && ReplaceUnitInUse(context, unit, compiled)) {

@@ -7,13 +7,12 @@
 
 #include "detect/fingerprints.h"
 #include "detect/threat_kind.h"
-#include "removal/immunisation.h"
 #include "removal/tree_listing.h"
-#include "removal/process_termination.h"
 #include "repair/disk_identity.h"
 #include "repair/system_repair.h"
 #include "sys/codepage.h"
 #include "sys/files.h"
+#include "sys/registry.h"
 #include "sys/special_folders.h"
 #include "sys/system_paths.h"
 
@@ -35,16 +34,6 @@ std::wstring WithBackslash(std::wstring folder) {
   return folder;
 }
 
-// A dry run's deletion of a Run value: recorded when the value is there.
-void PlanRunValueDeletion(ActionPlan& plan, const std::wstring& name) {
-  sys::RegistryKey key;
-  sys::RegistryValue value;
-  if (Failed(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kRunKey, false, &key))) return;
-  if (Failed(key.QueryValue(name, &value))) return;
-  plan.Intercept(PlannedActionType::kDelete, std::wstring(L"HKEY_LOCAL_MACHINE\\") + kRunKey + L"\\" + name,
-                 kKindSystemRepair, "start-up entry of the worm");
-}
-
 }  // namespace
 
 MachineWormNames DeriveMachineWormNames(const std::wstring& identity) {
@@ -63,19 +52,13 @@ MachineWormNames DeriveMachineWormNames(const std::wstring& identity) {
   return names;
 }
 
-bool DeleteRegistryValue(const std::wstring& name, sys::RegistryRoot root, const std::wstring& subkey) {
-  sys::RegistryKey key;
-  if (Failed(sys::RegistryKey::Open(root, subkey, true, &key))) return false;
-  return Succeeded(key.DeleteValue(name));
-}
-
 Status SystemRepair::RepairMachineNamedWorm() {
   const MachineWormNames names = DeriveMachineWormNames(GetDiskIdentityNumber());
   const std::wstring n1_exe = names.n1 + L".exe";
   const std::wstring xp_exe = L"xp-" + names.n4 + L".exe";
   const std::wstring n5_exe = names.n5 + L".exe";
   for (const std::wstring* image : {&n1_exe, &xp_exe, &n5_exe}) {
-    EndThreatProcess(context_.plan, *image, kKindSystemRepair);
+    context_.changes.EndProcesses(*image, kKindSystemRepair);
   }
 
   // Without a Windows folder (Linux with no installation named) there is nothing of the
@@ -95,15 +78,7 @@ Status SystemRepair::RepairMachineNamedWorm() {
     static_cast<void>(context_.removal.Remove({system + xp_exe, kKindSystemRepair, Occasion::kNamed}));
     for (const std::wstring& file : files) static_cast<void>(context_.removal.Remove({file, kKindSystemRepair, Occasion::kNamed}));
     for (const std::wstring& path : {system + xp_exe, system + names.n2 + L"\\" + n1_exe, system + names.n6 + L"\\" + n5_exe}) {
-      const bool immunised =
-          context_.plan.dry_run()
-              ? !context_.plan.WouldExist(path) &&
-                    context_.plan.Intercept(PlannedActionType::kImmunise, path, std::nullopt, "free path of the worm")
-              : Succeeded(ImmunisePath(path));
-      if (immunised) ++context_.tally.immunised;
-      if (immunised && !context_.plan.dry_run()) {
-        context_.plan.RecordDone(PlannedActionType::kImmunise, path, "free path of the worm");
-      }
+      if (Succeeded(context_.changes.Immunise(path, "free path of the worm"))) ++context_.tally.immunised;
     }
   }
 
@@ -119,11 +94,8 @@ Status SystemRepair::RepairMachineNamedWorm() {
   // On Linux the registry store stands for the named installation's registry.
   if (have_windows) {
     for (const std::wstring& value : {names.n1, L"xp-" + names.n4, names.n5}) {
-      if (context_.plan.dry_run()) {
-        PlanRunValueDeletion(context_.plan, value);
-      } else {
-        DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey);
-      }
+      static_cast<void>(context_.changes.DeleteRegistryValue(sys::RegistryRoot::kLocalMachine, kRunKey, value,
+                                                             kKindSystemRepair, "start-up entry of the worm"));
     }
   }
   return kOk;

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "removal/action_plan.h"
+#include "removal/drive_changes.h"
+#include "removal/planned_action.h"
 #include "removal/removal_record.h"
 #include "scan/request_done_sink.h"
 #include "scan/scan_counters.h"
@@ -21,7 +22,8 @@ namespace nox {
 
 class ScanController {
  public:
-  ScanController();
+  // A dry run's controller (kPlan): every request changes nothing and only plans its actions.
+  explicit ScanController(ChangeMode mode = ChangeMode::kMake);
   ~ScanController();
   ScanController(const ScanController&) = delete;
   ScanController& operator=(const ScanController&) = delete;
@@ -46,8 +48,6 @@ class ScanController {
   Status PruneArrivedDrives() { return engine_->PruneArrivedDrives(); }
   // A copy of the files removed by the current or last request.
   std::vector<RemovalRecord> GetRemovals() const { return engine_->GetRemovals(); }
-  // Before Init: every request changes nothing and only plans its actions.
-  void SetDryRun(bool dry_run) { engine_->SetDryRun(dry_run); }
   // Before Init: whether the root sweeps immunise removable drives (they do unless told not to).
   void SetImmunise(bool immunise) { engine_->SetImmunise(immunise); }
   std::vector<PlannedAction> GetPlannedActions() const { return engine_->GetPlannedActions(); }

@@ -1,6 +1,5 @@
 #include "scan/scan_engine.h"
 
-#include "removal/backup.h"
 #include "repair/known_path_removal.h"
 #include "scan/scan_ids.h"
 #include "scan/scan_prompts.h"
@@ -22,7 +21,7 @@ constexpr std::uint32_t kOpenDriveDelayMs = 1000;
 
 }  // namespace
 
-ScanEngine::ScanEngine() = default;
+ScanEngine::ScanEngine(ChangeMode mode) : change_mode_(mode), changes_(MakeDriveChanges(mode, report_)) {}
 
 Status ScanEngine::Prepare(RequestDoneSink* window) {
   {
@@ -37,8 +36,7 @@ Status ScanEngine::Prepare(RequestDoneSink* window) {
     static_cast<void>(sys::OpenWithDesktop(kDownloadPage));
     return kFail;
   }
-  // Only a deferred deletion needs the driver's file, and a dry run writes none.
-  if (!plan_.dry_run()) static_cast<void>(boot_driver_.ExtractDriver());
+  changes_->Prepare();
   return kOk;
 }
 
@@ -87,9 +85,7 @@ void ScanEngine::RunWorker() {
   while (wake_event_.Wait()) {
     tally_.Clear();
     report_.Clear();
-    plan_.Clear();
-    // Backups of earlier scans past their age and budget go before this scan makes its own.
-    if (!plan_.dry_run()) PruneBackups();
+    changes_->BeginRequest();
     // The request's outcome reaches the window through the counters and the report.
     static_cast<void>(RunRequest(mode_));
     // This order lets StartRequest refuse until the event is reset, so that no request is
@@ -197,7 +193,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   if (open && write_protected) {
     g_read_only_scan = true;
     // A dry run changes no setting: it scans as if the user kept the protection.
-    if (!plan_.dry_run() && AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
+    if (change_mode_ == ChangeMode::kMake && AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
       if (Succeeded(ApplyUsbReadOnly(0, os_class))) {
         ShowScanNotice(ScanNotice::kReadOnlyLifted);
         g_read_only_scan = false;
@@ -214,7 +210,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   static_cast<void>(usb_cleaner_.SweepRoots(drives));
   const Status r = usb_cleaner_.ScanDrives(drives);
   // Detections on a write-protected drive could not be deleted: offer to lift the protection.
-  if (write_protected && !lift_refused && !plan_.dry_run() && tally_.found != found_before &&
+  if (write_protected && !lift_refused && change_mode_ == ChangeMode::kMake && tally_.found != found_before &&
       tally_.deleted == found_before && AskScanQuestion(ScanQuestion::kLiftReadOnlyAfterFinding)) {
     if (Failed(ApplyUsbReadOnly(0, os_class))) {
       ShowScanNotice(ScanNotice::kReadOnlyNotLifted);

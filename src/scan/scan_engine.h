@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,8 +19,7 @@
 #include "detect/known_path_list.h"
 #include "detect/threat_kind.h"
 #include "fs/drive_enumerator.h"
-#include "removal/action_plan.h"
-#include "removal/boot_delete_driver.h"
+#include "removal/drive_changes.h"
 #include "removal/removal_record.h"
 #include "removal/removal_report.h"
 #include "removal/scan_context.h"
@@ -51,7 +51,8 @@ inline constexpr Status kNothingToScan = 15;
 
 class ScanEngine {
  public:
-  ScanEngine();
+  // `mode` holds for every request: a dry run (kPlan) changes nothing and plans its actions.
+  explicit ScanEngine(ChangeMode mode);
   ScanEngine(const ScanEngine&) = delete;
   ScanEngine& operator=(const ScanEngine&) = delete;
 
@@ -90,12 +91,11 @@ class ScanEngine {
   Status DeleteThreatTree(const std::wstring& path, ThreatKind kind) { return removal_.RemoveTree(path, kind); }
   // The files removed (or deferred) since the current or last request started.
   std::vector<RemovalRecord> GetRemovals() const { return report_.Records(); }
-  // Before Prepare: every request of this process changes nothing and plans its actions.
-  void SetDryRun(bool dry_run) { plan_.SetDryRun(dry_run); }
   // Before Prepare: whether the root sweeps immunise removable drives.
   void SetImmunise(bool immunise) { usb_cleaner_.SetImmunise(immunise); }
-  // The actions the current or last request of a dry run would have taken, in order.
-  std::vector<PlannedAction> GetPlannedActions() const { return plan_.Actions(); }
+  // The actions the current or last request of a dry run would have taken, or the unhides and
+  // immunisations a real one made, in order.
+  std::vector<PlannedAction> GetPlannedActions() const { return changes_->Actions(); }
 
  private:
   Status RunRequest(std::int32_t mode);
@@ -123,16 +123,17 @@ class ScanEngine {
   ScanTally tally_;
   RemovalReport report_;
   FileDetector detector_;
-  ActionPlan plan_;
-  ThreatRemoval removal_{tally_, report_, g_read_only_scan, detector_, plan_};
-  ScanContext context_{stop_requested_, tally_, removal_, g_delphi_repair_status, plan_};
+  // Chosen once, when the engine is made; nothing below it asks which.
+  const ChangeMode change_mode_;
+  std::unique_ptr<DriveChanges> changes_;
+  ThreatRemoval removal_{tally_, g_read_only_scan, detector_, *changes_};
+  ScanContext context_{stop_requested_, tally_, removal_, g_delphi_repair_status, *changes_};
   FileCheck file_check_{context_, detector_};
   SystemRepair system_repair_{context_};
   ProcessScanner process_scanner_{context_, file_check_};
   UsbDriveCleaner usb_cleaner_{context_, file_check_};
   DriveEnumerator drives_;
   KnownPathList known_paths_;
-  BootDeleteDriver boot_driver_;
 };
 
 }  // namespace nox

@@ -199,7 +199,7 @@ TEST_P(ReadAheadAtThreadsTest, NothingReadOrListedAheadOfAChangeIsHandedToTheWal
   }
   ReadAheadPool pool(scan_.file_check, GetParam());
   ASSERT_EQ(pool.workers(), GetParam() == 1 ? 0 : GetParam());
-  ReadAheadScope scope{pool, scan_.plan};
+  ReadAheadScope scope{pool, *scan_.changes};
   bool changed = false;
   const auto change = [&] {
     if (changed) return;
@@ -209,7 +209,7 @@ TEST_P(ReadAheadAtThreadsTest, NothingReadOrListedAheadOfAChangeIsHandedToTheWal
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (const std::wstring& file : files) WriteTestFile(Verbatim(file), after);
     for (const std::wstring& victim : victims) EXPECT_EQ(sys::RemoveFile(Verbatim(victim)), kOk);
-    scan_.plan.CountChange();
+    scan_.changes->CountChange();
   };
   std::vector<std::wstring> names;
   WalkListings(scope, root_ / L"top\\", nullptr, change, &names);
@@ -235,7 +235,7 @@ TEST_P(ReadAheadAtThreadsTest, TheWindowBoundsWhatIsAheadAndEmptiesBehindTheWalk
     }
   }
   ReadAheadPool pool(scan_.file_check, GetParam());
-  ReadAheadScope scope{pool, scan_.plan};
+  ReadAheadScope scope{pool, *scan_.changes};
   int most_ahead = 0;
   const auto check = [&] {
     EXPECT_LE(scope.files_ahead + scope.folders_ahead, kReadAheadWindow);

@@ -116,7 +116,7 @@ TEST_F(ThreatRemovalTest, RemovalIsCountedLoggedAndListed) {
 
 // Through the controller's own removal service, which lists into the controller's report.
 TEST_F(ThreatRemovalTest, EveryRequestStartsWithNoRemovals) {
-  ScanEngine engine;
+  ScanEngine engine(ChangeMode::kMake);
   EXPECT_EQ(engine.DeleteThreatFile(MakeFile(L"earlier.exe"), kKindKnownPath), kOk);
   ASSERT_EQ(engine.GetRemovals().size(), 1u);
 
@@ -253,11 +253,10 @@ TEST_F(ThreatRemovalTest, AFileFoundByFormAndFarLargerThanAWormIsReportedNotRemo
     static_cast<void>(sys::RemoveFile(path));
   }
   // A dry run foresees the same, and plans no deletion.
-  test::ScanHarness dry;
-  dry.plan.SetDryRun(true);
+  test::ScanHarness dry(ChangeMode::kPlan);
   const std::wstring path = MakeSparseProgram(folder_ / L"Music.exe", kLargestFormFoundFile + 1);
   EXPECT_EQ(dry.removal.Remove({path, kKindCompanion, Occasion::kFound}), kFail);
-  EXPECT_TRUE(dry.plan.Actions().empty());
+  EXPECT_TRUE(dry.changes->Actions().empty());
   EXPECT_EQ(dry.Counters()[kCounterDeleted], 0);
 }
 
@@ -289,31 +288,31 @@ TEST_F(ThreatRemovalTest, TreeFilesGoThroughDeleteFileAndDeeperFoldersFirst) {
 // A dry run's removals (which the end-to-end dry run has no known path or locked file for):
 // counted as a real run counts them, planned in order, and nothing removed, logged or listed.
 TEST_F(ThreatRemovalTest, DryRunPlansTreesAndLockedFilesAndTouchesNothing) {
-  scan_.plan.SetDryRun(true);
+  test::ScanHarness dry(ChangeMode::kPlan);
   const std::wstring a = folder_ / L"a";
   ASSERT_EQ(sys::MakeDirectory(a), kOk);
   ASSERT_EQ(sys::MakeDirectory(a + L"\\b"), kOk);
   const std::wstring c = MakeFile(L"a\\b\\c.txt");
   const std::wstring locked_path = MakeFile(L"locked.dat");
-  EXPECT_EQ(scan_.removal.RemoveTree(a, kKindKnownPath), kOk);
+  EXPECT_EQ(dry.removal.RemoveTree(a, kKindKnownPath), kOk);
   {
     // Held by another program without sharing, as the removal's open finds it: a delete that
     // fails only once the file is open is not foreseen.
     sys::ScopedFault held(sys::FaultOp::kOpenFile, 1, true, win32_error::kSharingViolation);
-    EXPECT_EQ(Remove(locked_path, kKindKnownPath), kFail);
+    EXPECT_EQ(dry.removal.Remove({locked_path, kKindKnownPath, Occasion::kNamed}), kFail);
   }
-  EXPECT_EQ(Remove(c, kKindKnownPath), kFail) << "planned already: gone for the rest of the run";
+  EXPECT_EQ(dry.removal.Remove({c, kKindKnownPath, Occasion::kNamed}), kFail) << "planned already: gone for the rest of the run";
 
   EXPECT_TRUE(sys::PathExists(c));
   EXPECT_TRUE(sys::PathExists(locked_path));
-  const ScanCounters counters = Counters();
+  const ScanCounters counters = dry.Counters();
   EXPECT_EQ(counters[kCounterScanned], 2);
   EXPECT_EQ(counters[kCounterDeleted], 1);
   EXPECT_EQ(counters[kCounterDeferred], 1);
   EXPECT_EQ(Log(), "");
-  EXPECT_TRUE(scan_.Removals().empty());
+  EXPECT_TRUE(dry.Removals().empty());
   std::vector<std::pair<std::string, std::wstring>> planned;
-  for (const PlannedAction& action : scan_.plan.Actions()) planned.emplace_back(PlannedActionName(action.type), action.path);
+  for (const PlannedAction& action : dry.changes->Actions()) planned.emplace_back(PlannedActionName(action.type), action.path);
   const std::vector<std::pair<std::string, std::wstring>> expected = {
       {"delete", c}, {"delete", a + L"\\b"}, {"delete", a}, {"schedule", locked_path}};
   EXPECT_EQ(planned, expected);

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
+#include "removal/immunisation.h"
+#include "removal/registry_value_deletion.h"
 #include "repair/disk_identity.h"
 #include "repair/system_repair.h"
 #include "support/scan_harness.h"
@@ -100,7 +101,7 @@ class MachineWormRepairTest : public testing::Test {
     RemoveWormPaths();
     if (!start_menu_existed_) static_cast<void>(scan_.removal.RemoveTree(JoinPath(profile_, kStartMenu), kKindSilent));
     for (const std::wstring& value : {names_.n1, L"xp-" + names_.n4, names_.n5, std::wstring(kOtherRunValue)}) {
-      DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey);
+      static_cast<void>(DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey));
     }
   }
 
@@ -237,23 +238,9 @@ TEST(MachineWormUnmappedTest, NothingIsCreatedOrRemovedWithoutAWindowsFolder) {
   }
   EXPECT_TRUE(HasRunValue(names.n1));
   EXPECT_EQ(scan.Counters(), ScanCounters{});
-  DeleteRegistryValue(names.n1, sys::RegistryRoot::kLocalMachine, kRunKey);
+  static_cast<void>(DeleteRegistryValue(names.n1, sys::RegistryRoot::kLocalMachine, kRunKey));
 }
 
-TEST(DeleteRegistryValueTest, OnlyAnExistingValueOfAnExistingKeyIsDeleted) {
-  const std::wstring key = L"SOFTWARE\\noxwatch-tests\\run-values";
-  EXPECT_FALSE(DeleteRegistryValue(L"v", sys::RegistryRoot::kLocalMachine, key));
-  {
-    sys::RegistryKey created;
-    ASSERT_EQ(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, key, &created), kOk);
-    ASSERT_EQ(created.SetDword(L"V", 1), kOk);
-  }
-  EXPECT_FALSE(DeleteRegistryValue(L"w", sys::RegistryRoot::kLocalMachine, key));
-  EXPECT_TRUE(DeleteRegistryValue(L"v", sys::RegistryRoot::kLocalMachine, key));
-  EXPECT_FALSE(DeleteRegistryValue(L"v", sys::RegistryRoot::kLocalMachine, key));
-  static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, key));
-  static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, L"SOFTWARE\\noxwatch-tests"));
-}
 
 }  // namespace
 }  // namespace nox

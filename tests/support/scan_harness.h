@@ -4,12 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "clean/file_check.h"
 #include "detect/file_detector.h"
-#include "removal/action_plan.h"
 #include "removal/delphi_repair_status.h"
+#include "removal/drive_changes.h"
 #include "removal/removal_report.h"
 #include "removal/scan_context.h"
 #include "removal/scan_tally.h"
@@ -19,7 +20,8 @@
 namespace nox::test {
 
 struct ScanHarness {
-  ScanHarness() = default;
+  // A dry run's harness with kPlan: its changes are planned, never made.
+  explicit ScanHarness(ChangeMode mode = ChangeMode::kMake) : changes(MakeDriveChanges(mode, report)) {}
   ScanHarness(const ScanHarness&) = delete;
   ScanHarness& operator=(const ScanHarness&) = delete;
 
@@ -32,9 +34,9 @@ struct ScanHarness {
   ScanTally tally;
   RemovalReport report;
   FileDetector detector;
-  ActionPlan plan;
-  ThreatRemoval removal{tally, report, read_only, detector, plan};
-  ScanContext context{stop, tally, removal, delphi_status, plan};
+  std::unique_ptr<DriveChanges> changes;
+  ThreatRemoval removal{tally, read_only, detector, *changes};
+  ScanContext context{stop, tally, removal, delphi_status, *changes};
   FileCheck file_check{context, detector};
 };
 

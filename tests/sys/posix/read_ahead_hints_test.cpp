@@ -64,7 +64,7 @@ class ReadAheadHintsTest : public DisinfectionTest {
 
   // No worker: the walking thread reads every file itself.
   ReadAheadPool pool_{scan_.file_check, 1};
-  ReadAheadScope scope_{pool_, scan_.plan};
+  ReadAheadScope scope_{pool_, *scan_.changes};
   std::unique_ptr<ReadAheadListing> listing_;
 };
 
