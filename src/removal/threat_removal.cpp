@@ -2,8 +2,9 @@
 // record has one place to hook into.
 #include "removal/threat_removal.h"
 
-#include "detect/pe_image.h"
 #include "detect/vendor_path.h"
+#include "fs/file_fingerprints.h"
+#include "fs/file_verdicts.h"
 #include "log/logger.h"
 #include "removal/process_termination.h"
 #include "sys/files.h"
