@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sys/registry.h"
+#include "sys/registry_string.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::wstring text = nox::sys::DecodeRegistryString(std::vector<std::uint8_t>(data, data + size));

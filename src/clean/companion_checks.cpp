@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "detect/fingerprints.h"
-#include "detect/pe_image.h"
+#include "fs/file_verdicts.h"
 #include "fs/raw_file_reader.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"

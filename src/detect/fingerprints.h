@@ -1,13 +1,14 @@
 // The two fingerprints every removed file is logged with and matched by: its CRC-32 (a number)
-// and its MD5 as 32 lower-case hexadecimal characters, taken of a buffer, a file or a string.
-// Every text goes to the caller's own string, so that any thread may fingerprint at any time.
+// and its MD5 as 32 lower-case hexadecimal characters, taken of a buffer or a string (of a file
+// read from its path: fs/file_fingerprints.h). Every text goes to the caller's own string, so
+// that any thread may fingerprint at any time.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "sys/status.h"
+#include "detect/md5.h"
 
 namespace nox {
 
@@ -17,10 +18,6 @@ inline constexpr std::uint32_t kFingerprintLimit = 0x500000;
 // CRC-32 of `length` bytes continued from `start` (0 for a fresh CRC). A null pointer gives 0;
 // a length of 0 or below leaves `start` as it is.
 std::uint32_t Crc32(std::uint32_t start, const std::uint8_t* data, std::int32_t length);
-
-// CRC-32 of a whole file. Fails for a file that cannot be opened or read, and for a size of 0
-// or of kFingerprintLimit bytes and more; *crc is set only on success.
-Status Crc32OfFile(const wchar_t* path, std::uint32_t* crc);
 
 // MD5 text of a buffer into *out (which is left untouched on failure). False for a null pointer,
 // or when the limit (low and high halves; 0 is none) is non-zero and below `length`.
@@ -32,10 +29,11 @@ bool Md5TextOfBuffer(const void* data, std::uint32_t length, std::wstring* out, 
 bool Md5TextAndCrc32OfBuffer(const void* data, std::uint32_t length, std::wstring* out, std::uint32_t* crc,
                              std::uint32_t limit_low, std::uint32_t limit_high);
 
-// MD5 text of a file's content, read in 4,096-byte blocks. Returns 0 on success and 1 on
-// failure (a null path, a file that cannot be opened, a size above a non-zero limit); *out is
-// left untouched on failure. A read error part-way gives the digest of the bytes read so far.
-int Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_low, std::uint32_t limit_high);
+// Whether `size` is above a limit given as low and high halves; a limit of 0 is none.
+bool ExceedsFingerprintLimit(std::uint64_t size, std::uint32_t limit_low, std::uint32_t limit_high);
+
+// The 32 lower-case hexadecimal characters of a digest.
+std::wstring Md5Text(const Md5Digest& digest);
 
 // What a removal is logged and reported with: the MD5 text (empty when it could not be
 // computed) and the CRC-32 (0 when it could not be).
@@ -44,8 +42,6 @@ struct Fingerprints {
   std::uint32_t crc32 = 0;
 };
 
-// Both fingerprints of a file's content, read from the file.
-Fingerprints FingerprintsOfFile(const std::wstring& path);
 // Both fingerprints of content already in memory, in one pass.
 Fingerprints FingerprintsOfContent(std::span<const std::uint8_t> content);
 

@@ -6,20 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 namespace nox {
 
 // Only offsets 0 to kInducSearchEnd - 1 are searched (5 MiB and one byte).
 inline constexpr std::size_t kInducSearchEnd = 0x500001;
-// Files of this size or smaller are never infected.
+// Files smaller than this are never infected.
 inline constexpr std::uint64_t kInducSmallestFile = 3001;
 
 // True when the searched part holds "CreateProcess", "\bin\dcc32.exe" followed by a double
 // quote, and one of the two spellings of the RootDir read; case-sensitive bytes.
 bool IsInducInfected(std::span<const std::uint8_t> content);
-// True when the file can be read (also when it is held open without sharing), has at least
-// kInducSmallestFile bytes and passes IsInducInfected.
-bool IsInducInfectedFile(const std::wstring& path);
 
 }  // namespace nox

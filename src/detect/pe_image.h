@@ -1,13 +1,13 @@
 // Recognising Windows executables by their headers: an "MZ" DOS header whose e_lfanew field
 // leads to the "PE\0\0" signature. Every offset comes from untrusted files, so the header
-// checks are pure functions over buffers that the file reader and the fuzz harness share.
+// checks are pure functions over buffers that the file reader (fs/file_verdicts.h) and the fuzz
+// harness share.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 
 namespace nox {
 
@@ -23,7 +23,5 @@ bool HasPeSignature(std::span<const std::uint8_t, kNtHeadersSize> nt_headers);
 
 // The same test over a whole file's bytes in memory.
 bool IsPeImageBuffer(std::span<const std::uint8_t> data);
-// True when the file can be read and its headers pass both checks.
-bool IsPeImage(const std::wstring& path);
 
 }  // namespace nox

@@ -11,7 +11,7 @@
 
 #include "sys/codepage.h"
 #include "sys/little_endian.h"
-#include "sys/registry.h"
+#include "sys/registry_string.h"
 
 namespace nox {
 namespace {

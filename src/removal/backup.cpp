@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "detect/file_digest.h"
 #include "detect/md5.h"
+#include "fs/file_digest.h"
 #include "removal/backup_record.h"
 #include "settings/backup_limits.h"
 #include "sys/clock.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "detect/file_digest.h"
+#include "fs/file_digest.h"
 #include "removal/backup.h"
 #include "log/logger.h"
 #include "sys/dir_list.h"

@@ -2,8 +2,9 @@
 // itself: the change seam makes or plans each change and keeps each record.
 #include "removal/threat_removal.h"
 
-#include "detect/pe_image.h"
 #include "detect/vendor_path.h"
+#include "fs/file_fingerprints.h"
+#include "fs/file_verdicts.h"
 #include "sys/files.h"
 
 namespace nox {

@@ -1,8 +1,8 @@
 // The Delphi Induc repair of one installation, and of every installation the registry lists.
 #include "repair/delphi_repair.h"
 
-#include "detect/induc_detection.h"
 #include "detect/threat_kind.h"
+#include "fs/file_verdicts.h"
 #include "repair/system_repair.h"
 #include "sys/files.h"
 #include "sys/prompts.h"

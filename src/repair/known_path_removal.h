@@ -1,7 +1,7 @@
 // The removal of the known worm paths that every quick scan starts with.
 #pragma once
 
-#include "detect/known_path_list.h"
+#include "fs/known_path_list.h"
 #include "removal/scan_context.h"
 #include "sys/status.h"
 

@@ -7,7 +7,7 @@
 
 #include "sys/codepage.h"
 #include "sys/path_rules.h"
-#include "sys/registry.h"
+#include "sys/registry_string.h"
 
 namespace nox::sys {
 namespace {

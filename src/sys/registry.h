@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/registry_string.h"  // the REG_SZ data that values carry
 #include "sys/status.h"
 
 namespace nox::sys {
@@ -64,10 +65,5 @@ class RegistryKey {
 
 // Deletes a key that has no subkeys (RegDeleteKeyW).
 Status DeleteRegistryKey(RegistryRoot root, const std::wstring& subkey);
-
-// REG_SZ data for text: UTF-16LE with a terminating zero.
-std::vector<std::uint8_t> EncodeRegistryString(const std::wstring& text);
-// Text of REG_SZ data up to its first zero character; an odd trailing byte is ignored.
-std::wstring DecodeRegistryString(const std::vector<std::uint8_t>& data);
 
 }  // namespace nox::sys

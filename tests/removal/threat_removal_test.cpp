@@ -12,7 +12,8 @@
 #include "removal/threat_removal.h"
 
 #include "detect/fingerprints.h"
-#include "detect/pe_image.h"
+#include "fs/file_fingerprints.h"
+#include "fs/file_verdicts.h"
 #include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
 #include "log/logger.h"

@@ -12,6 +12,7 @@
 
 #include "repair/delphi_repair.h"
 #include "detect/induc_detection.h"
+#include "fs/file_verdicts.h"
 #include "removal/process_termination.h"
 #include "repair/system_repair.h"
 #include "support/scan_harness.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "detect/fingerprints.h"
-#include "detect/known_path_list.h"
 #include "detect/signature_resources.h"
+#include "fs/file_fingerprints.h"
+#include "fs/known_path_list.h"
 #include "sys/codepage.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"

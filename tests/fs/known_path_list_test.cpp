@@ -2,7 +2,7 @@
 // removes through the controller's removal services. Macros expand against the machine's
 // Windows folder where there is one (Windows, Wine); elsewhere against a Windows folder built
 // on the fixed test drive and named through NOXWATCH_WINDOWS.
-#include "detect/known_path_list.h"
+#include "fs/known_path_list.h"
 
 #include <gtest/gtest.h>
 

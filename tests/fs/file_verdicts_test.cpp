@@ -1,6 +1,8 @@
-// The executable-header test over real files: the "MZ" start, an e_lfanew that leads to
-// "PE\0\0" with the whole 248-byte header readable, and offsets that lead nowhere.
-#include "detect/pe_image.h"
+// The executable-header test over real files, read from their paths, and over the same bytes in
+// memory: the "MZ" start, an e_lfanew that leads to "PE\0\0" with the whole 248-byte header
+// readable, and offsets that lead nowhere. (The Induc test over files is tested with the Delphi
+// repair, tests/repair/delphi_repair_test.cpp, whose installations it shares.)
+#include "fs/file_verdicts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "detect/pe_image.h"
 #include "support/temp_folder.h"
 
 namespace nox {

@@ -1,4 +1,4 @@
-#include "detect/file_digest.h"
+#include "fs/file_digest.h"
 
 #include "detect/crc32.h"
 #include "detect/md5.h"

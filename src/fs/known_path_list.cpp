@@ -1,4 +1,4 @@
-#include "detect/known_path_list.h"
+#include "fs/known_path_list.h"
 
 #include "detect/signature_resources.h"
 #include "fs/path_macros.h"
