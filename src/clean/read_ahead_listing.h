@@ -12,9 +12,9 @@
 // system's cache, bounded by the same window.
 //
 // What the walk changes (a removal, a rename, an attribute) may touch what was listed or read
-// ahead of it. Everything read ahead carries the count of changes asked of the scan's plan when
-// it began; the walk is given it only while that count stands, and a folder listed ahead is
-// listed again once anything has changed.
+// ahead of it. Everything read ahead carries the count of changes asked of the scan's change
+// seam when it began; the walk is given it only while that count stands, and a folder listed
+// ahead is listed again once anything has changed.
 #pragma once
 
 #include <cstddef>
@@ -77,7 +77,7 @@ class ReadAheadListing {
   struct Listed {
     sys::FindData entry;
     bool asked = false;  // its reading was asked for ahead; counted in the scope's files ahead
-    std::uint64_t asked_changes = 0;  // the plan's count when it was asked for
+    std::uint64_t asked_changes = 0;  // the seam's count when it was asked for
     std::optional<ReadAheadPool::Ticket> ticket;  // the pool's reading, when there are workers
     std::unique_ptr<ReadAheadListing> folder;  // a folder's listing, opened ahead
     bool folder_tried = false;  // its opening was tried (and failed, when `folder` is null)
@@ -99,7 +99,7 @@ class ReadAheadListing {
   const std::wstring folder_;
   const bool files_checked_;
   sys::DirectoryListing listing_;
-  std::uint64_t opened_changes_ = 0;  // the plan's count when the listing was opened
+  std::uint64_t opened_changes_ = 0;  // the seam's count when the listing was opened
   std::deque<Listed> ahead_;
   bool listing_ended_ = false;
   // The entry the walk works on now is a hidden folder (see Prepare).
