@@ -287,12 +287,14 @@ def fold(path):
 class ProgramRun:
     """One run of the program copied into a folder of its own, so that its log and backups
     land there; that folder is also mapped as the fixed drive P:. `drives` maps a letter to
-    (type, host folder) with the types of NOXWATCH_DRIVES; `settings` are REG_DWORD values
-    (key under HKEY_LOCAL_MACHINE, name, number) set before the run, and `write_protect` (1 or 0)
+    (type, host folder) with the types of NOXWATCH_DRIVES; `settings` are registry values
+    (key under HKEY_LOCAL_MACHINE, name, a number for a REG_DWORD or a text for a REG_SZ) set before the run, and `write_protect` (1 or 0)
     the write-protection switch as it is left before the run: the registry's values and, natively,
     for 1 the program's udev rule, which is what is in force there. Natively, the report may go to
     another host folder (`report`), and `wrapper` is a command that the program's command line
-    is appended to. A run that outlasts `timeout` seconds is killed and marked `timed_out`.
+    is appended to. Natively `windows` names the Windows folder of an installation on one of the
+    drives (NOXWATCH_WINDOWS, a drive path), which the program's repairs of a Windows system
+    then act on. A run that outlasts `timeout` seconds is killed and marked `timed_out`.
 
     With `dry_run_first` set (by a script that runs other scripts' groups that way), the first
     scan of each run object is run twice, first with the dry run and then for real, and what
@@ -303,7 +305,7 @@ class ProgramRun:
     dry_run_first = False
 
     def __init__(self, work, drives, answers="no", write_protect=None, report=None, wrapper=(), timeout=None,
-                 settings=()):
+                 settings=(), windows=None):
         self.work = work
         self.folder = os.path.join(work, "program")
         os.makedirs(self.folder)
@@ -314,6 +316,7 @@ class ProgramRun:
         self.answers = answers
         self.write_protect = write_protect
         self.settings = list(settings)
+        self.windows = windows
         self.report_path = report or os.path.join(self.folder, "r.json")
         self.wrapper = list(wrapper)
         self.timeout = timeout or (300 if MODE == "native" else 600)
@@ -407,6 +410,8 @@ class ProgramRun:
         env["NOXWATCH_DRIVES"] = ";".join(f"{letter}={kind}:{folder}"
                                           for letter, (kind, folder) in sorted(self.drives.items()))
         env["NOXWATCH_ANSWERS"] = self.answers
+        if self.windows:
+            env["NOXWATCH_WINDOWS"] = self.windows
         self.result = subprocess.run([*self.wrapper, self.program, *self.command_line(switches, self.report_path)],
                                      env=env, cwd=self.work, stdin=subprocess.DEVNULL,
                                      capture_output=True, text=True, errors="replace", timeout=self.timeout)
@@ -431,7 +436,8 @@ class ProgramRun:
         after = os.path.join(self.work, "registry-after.txt")
         if self.seed():
             env["NOX_WINE_BEFORE"] = "; ".join(
-                f'"$WINELOADER" reg add \'HKLM\\{key}\' /v {name} /t REG_DWORD /d {value} /f >/dev/null'
+                f'"$WINELOADER" reg add \'HKLM\\{key}\' /v {shlex.quote(name)} '
+                f'/t {"REG_SZ" if isinstance(value, str) else "REG_DWORD"} /d {shlex.quote(str(value))} /f >/dev/null'
                 for key, name, value in self.seed())
         if self.write_protect is not None:
             env["NOX_WINE_AFTER"] = (f'"$WINELOADER" reg query \'HKLM\\{WRITE_PROTECT_KEY}\' /v WriteProtect '
@@ -650,9 +656,10 @@ def _fold_name(name):
 
 
 def seed_registry_store(path, write_protect=None, settings=()):
-    """Writes the write-protection values (when `write_protect` is given) and the REG_DWORD
-    `settings` (key, name, number) into a new registry store in the documented schema of the
-    Linux registry (keys and typed values with case-folded names, REG_DWORD as 4 bytes)."""
+    """Writes the write-protection values (when `write_protect` is given) and the `settings`
+    (key, name, number for a REG_DWORD or text for a REG_SZ) into a new registry store in the
+    documented schema of the Linux registry (keys and typed values with case-folded names,
+    REG_DWORD as 4 bytes, REG_SZ as UTF-16LE with its terminating zero)."""
     db = sqlite3.connect(path)
     db.executescript(
         f"PRAGMA application_id = {0x4E585247}; PRAGMA user_version = 1;"
@@ -674,8 +681,9 @@ def seed_registry_store(path, write_protect=None, settings=()):
                                     (parent, part, _fold_name(part))).lastrowid
             else:
                 parent = row[0]
-        db.execute("INSERT INTO key_values(key, name, folded, type, data) VALUES (?, ?, ?, 4, ?)",
-                   (parent, name, _fold_name(name), value.to_bytes(4, "little")))
+        typed = (1, (value + "\0").encode("utf-16-le")) if isinstance(value, str) else (4, value.to_bytes(4, "little"))
+        db.execute("INSERT INTO key_values(key, name, folded, type, data) VALUES (?, ?, ?, ?, ?)",
+                   (parent, name, _fold_name(name), *typed))
     db.commit()
     db.close()
 

@@ -9,7 +9,8 @@ the same drives (ProgramRun.dry_run_first). For each group:
   pruned), and natively the registry store (one that was absent stays absent), the boot-time
   cleaner's units, the udev rules and the state folder; under Wine the write protection;
 - its deletions and deferred deletions are the real report's removals, in the same order,
-  under the same names and kinds;
+  under the same names and kinds; the registry values it would delete are gone from the store
+  after the real run, and no other (natively);
 - its actions, applied to the drives as they were, give the drives the real run left: every
   entry removed, renamed, shown again or made for an immunisation, and none other;
 - where the real report lists its unhides and immunisations (the scan subcommand's report),
@@ -21,14 +22,17 @@ run to compare with; of the restore groups that share scanned_copies' drives one
 all (LeftoversOfKilledRuns, whose program folder holds the leftovers a dry run must leave);
 the groups that make a dry run of their own (restore_e2e.py's DryRunThenRealRun,
 shortcut_e2e.py's ShortcutWormQuickScan) have their drives scanned here without it; the scan
-subcommand runs over scan_e2e.py's infected stick. The groups' own tests do not run here.
+subcommand runs over scan_e2e.py's infected stick, and natively a Windows installation named
+through NOXWATCH_WINDOWS is repaired. The groups' own tests do not run here.
 
 Usage: dry_run_e2e.py PROGRAM native|wine [--xml REPORT.xml] [unittest arguments...]
 """
+import getpass
 import os
 import re
 import stat
 import sys
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive_fixtures  # noqa: E402
@@ -38,9 +42,11 @@ import restore_e2e  # noqa: E402
 import scan_e2e  # noqa: E402
 import shortcut_e2e  # noqa: E402
 from drive_fixtures import (  # noqa: E402
-    HIDDEN, SYSTEM, FirstScanCompared, ProgramRun, ScanGroup, fold, log_encoding)
+    HIDDEN, SYSTEM, Drive, FirstScanCompared, ProgramRun, ScanGroup, fold, log_encoding, registry_store_value)
 
 ProgramRun.dry_run_first = True
+
+REGISTRY_ROOT = "HKEY_LOCAL_MACHINE\\"
 
 # The fields of a tree_entries() entry that the comparisons name; time and content follow size.
 TYPE, ATTRIBUTES, SIZE = range(3)
@@ -232,11 +238,25 @@ class SameAsTheRealRun:
 
     def test_its_deletions_are_the_real_runs_removals_in_order(self):
         self.assertBothRan()
-        planned = [(a["action"], fold(a["path"]), a["kind"]) for a in self.actions("delete", "schedule")]
+        planned = [(a["action"], fold(a["path"]), a["kind"]) for a in self.actions("delete", "schedule")
+                   if not a["path"].upper().startswith(REGISTRY_ROOT)]
         statuses = {"deleted": "delete", "deferred": "schedule"}
         removed = [(statuses[r["status"]], fold(r["path"]), r["kind"])
                    for r in self.first_scan.real["report"]["removals"] if r["status"] in statuses]
         self.assertEqual(planned, removed)
+
+    def test_its_registry_deletions_are_the_real_runs(self):
+        # A registry value a real run deletes has no removal in its report: the store after it
+        # is asked (natively; under Wine the prefix goes with the run).
+        self.assertBothRan()
+        planned = {a["path"][len(REGISTRY_ROOT):] for a in self.actions("delete")
+                   if a["path"].upper().startswith(REGISTRY_ROOT)}
+        seeded = {f"{key}\\{name}" for key, name, _ in self.run_.settings}
+        if drive_fixtures.MODE != "native" or not planned | seeded:
+            return
+        left = {path for path in planned | seeded
+                if registry_store_value(self.run_.registry, *path.rsplit("\\", 1)) is not None}
+        self.assertEqual(left, seeded - planned, "the values in the store after the real run")
 
     def test_its_actions_give_the_drives_the_real_run_left(self):
         self.assertBothRan()
@@ -379,6 +399,42 @@ class ShortcutWorms(ScanGroup):
         return fixture_run(shortcut_e2e.ShortcutWormQuickScan, work).run("/s", "/f")
 
 
+class WindowsInstallation(ScanGroup):
+    """A Windows XP installation on the fixed drive C: (NOXWATCH_WINDOWS) infected by the
+    machine-named worm, whose names come from the disk identity (none on this machine: the
+    names of an empty one): its files in system32, its shortcuts in the startup folder and its
+    Run values, beside another shortcut, a file and a Run value that stay; a clean removable
+    E:. A quick scan (/s /f) repairs the system: removals, Run values deleted, the worm's file
+    paths immunised. Natively only: under Wine the program repairs the prefix's own
+    installation, which each run makes afresh."""
+
+    RUN_KEY = r"SOFTWARE\Microsoft\Windows\CurrentVersion\Run"
+    STARTUP = "\u300c\u5f00\u59cb\u300d\u83dc\u5355/\u7a0b\u5e8f/\u542f\u52a8"  # the Chinese Start Menu's startup folder
+
+    @classmethod
+    def setUpClass(cls):
+        if drive_fixtures.MODE != "native":
+            raise unittest.SkipTest("under Wine the prefix's own installation is repaired, made afresh by each run")
+        super().setUpClass()
+
+    @classmethod
+    def build(cls, work):
+        c = Drive(os.path.join(work, "c"))
+        system = "WINDOWS/system32"
+        startup = f"Documents and Settings/{getpass.getuser()}/{cls.STARTUP}"
+        for path in (f"{system}/xp-d41d8cd9.exe", f"{system}/204e98/1d8cd9.dll", f"{system}/204e98/deeper/data.bin",
+                     f"{system}/0998ec/a.exe", f"{system}/acf7ef/b.exe", f"{system}/5a8dcc/c.sys",
+                     f"{startup}/1d8cd9.lnk", f"{startup}/74be16.lnk", f"{startup}/\u3000\u3000\u3000.lnk",
+                     f"{startup}/other.lnk", f"{system}/y204e98.exe"):
+            c.file(path, b"worm " + path.encode("utf-8"))
+        e = Drive(os.path.join(work, "e"))
+        e.file("readme.txt")
+        values = [(cls.RUN_KEY, name, f"C:\\x\\{name}.exe") for name in ("1d8cd9", "xp-d41d8cd9", "74be16", "keeps this")]
+        run = ProgramRun(work, {"C": ("fixed", c.root), "E": ("removable", e.root)}, settings=values,
+                         windows="C:\\WINDOWS")
+        return run.run("/s", "/f")
+
+
 GROUPS = [
     scan_e2e.RemovableDriveQuickScan, scan_e2e.FixedDriveFullScan, scan_e2e.HostileDriveScan,
     scan_e2e.WriteProtectedAnsweredNo, scan_e2e.WriteProtectedAnsweredYes, scan_e2e.WriteProtectionThatCannotBeLifted,
@@ -388,7 +444,7 @@ GROUPS = [
     hostile_e2e.HardLinksOutside, hostile_e2e.NamesWindowsForbids, hostile_e2e.DeepChain,
     hostile_e2e.HugeProgramsAndOldBackups, hostile_e2e.BackupFloorAboveFreeSpace,
     ShortcutWorms, restore_e2e.ScanThenUndoAll, DisguisedFolderAndFixedCompanion, restore_e2e.LeftoversOfKilledRuns,
-    GeneratedTreeFullScan, LuresRemoveFilesReadAhead, InfectedStickScanSubcommand,
+    GeneratedTreeFullScan, LuresRemoveFilesReadAhead, InfectedStickScanSubcommand, WindowsInstallation,
 ]
 globals().update({group.__name__: compared(group) for group in GROUPS})
 
