@@ -14,6 +14,7 @@ import re
 import shlex
 import shutil
 import sqlite3
+import stat
 import struct
 import subprocess
 import sys
@@ -286,17 +287,25 @@ def fold(path):
 class ProgramRun:
     """One run of the program copied into a folder of its own, so that its log and backups
     land there; that folder is also mapped as the fixed drive P:. `drives` maps a letter to
-    (type, host folder) with the types of NOXWATCH_DRIVES; `settings` are REG_DWORD values
-    (key under HKEY_LOCAL_MACHINE, name, number) set before the run, and `write_protect` (1 or 0)
+    (type, host folder) with the types of NOXWATCH_DRIVES; `settings` are registry values
+    (key under HKEY_LOCAL_MACHINE, name, a number for a REG_DWORD or a text for a REG_SZ) set before the run, and `write_protect` (1 or 0)
     the write-protection switch as it is left before the run: the registry's values and, natively,
     for 1 the program's udev rule, which is what is in force there. Natively, the report may go to
     another host folder (`report`), and `wrapper` is a command that the program's command line
-    is appended to. A run that outlasts `timeout` seconds is killed and marked `timed_out`."""
+    is appended to. Natively `windows` names the Windows folder of an installation on one of the
+    drives (NOXWATCH_WINDOWS, a drive path), which the program's repairs of a Windows system
+    then act on. A run that outlasts `timeout` seconds is killed and marked `timed_out`.
+
+    With `dry_run_first` set (by a script that runs other scripts' groups that way), the first
+    scan of each run object is run twice, first with the dry run and then for real, and what
+    each left is kept in `first_scan`; any run after it raises FirstScanCompared, so that a
+    group's later runs cost nothing there."""
 
     WINE_TYPES = {"removable": "floppy", "fixed": "hd"}
+    dry_run_first = False
 
     def __init__(self, work, drives, answers="no", write_protect=None, report=None, wrapper=(), timeout=None,
-                 settings=()):
+                 settings=(), windows=None):
         self.work = work
         self.folder = os.path.join(work, "program")
         os.makedirs(self.folder)
@@ -307,6 +316,7 @@ class ProgramRun:
         self.answers = answers
         self.write_protect = write_protect
         self.settings = list(settings)
+        self.windows = windows
         self.report_path = report or os.path.join(self.folder, "r.json")
         self.wrapper = list(wrapper)
         self.timeout = timeout or (300 if MODE == "native" else 600)
@@ -320,12 +330,23 @@ class ProgramRun:
         self.rule_after = None
         self.result = None
         self.timed_out = False
+        self.first_scan = None
 
     def run(self, *switches):
+        if ProgramRun.dry_run_first and self.first_scan is not None:
+            raise FirstScanCompared(self)
+        if ProgramRun.dry_run_first and is_scan_command(switches):
+            self.first_scan = self._dry_run_then_real_run(switches)
+            return self
+        return self._run(switches)
+
+    def _run(self, switches, prepared=False):
         started = time.time()
         self.dates = {time.strftime("%Y%m%d")}
         if os.path.exists(self.report_path):
             os.remove(self.report_path)
+        if not prepared:
+            self._prepare()
         try:
             if MODE == "native":
                 self._run_native(switches)
@@ -338,13 +359,45 @@ class ProgramRun:
         sys.stderr.write(f"  [{' '.join(switches)}: {time.time() - started:.0f} s]\n")
         return self
 
+    def _dry_run_then_real_run(self, switches):
+        """The scan `switches` name, run first with the dry run and then for real on the same
+        drives: what each run left, and the state before the dry run, after it and after the real run."""
+        self._prepare()
+        before = self.state()
+        self._run(dry_run_form(switches), prepared=True)
+        dry = self.outcome()
+        after_dry = self.state()
+        self._run(switches)
+        return DryRunThenRealRun(switches, before, dry, after_dry, self.outcome(), self.state())
+
+    def _prepare(self):
+        """What each run starts from: natively its folders, the registry store seeded afresh
+        with the run's values (as each Wine run starts from a fresh prefix) and the udev rule
+        for a write protection in force. Under Wine the prefix is seeded in the run itself."""
+        if MODE != "native":
+            return
+        for folder in (os.path.join(self.work, "xdg_runtime_dir"), self.state_home):
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+        os.makedirs(self.rules_folder, exist_ok=True)
+        if self.seed():
+            for path in [self.registry] + [self.registry + suffix for suffix in ("-journal", "-wal", "-shm")]:
+                if os.path.exists(path):
+                    os.remove(path)
+            seed_registry_store(self.registry, self.write_protect, self.settings)
+        if self.write_protect == 1:
+            shutil.copyfile(READ_ONLY_RULE, self.rule_path())
+
+    def command_line(self, switches, report):
+        """The program's arguments: a subcommand takes its report after "--json", a switch line after "/report"."""
+        if switches[:1] == ("scan",):
+            return ["scan", "--json", report, *switches[1:]]
+        return [*switches, "/report", report]
+
     def _run_native(self, switches):
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("NOXWATCH_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["XDG_RUNTIME_DIR"] = os.path.join(self.work, "xdg_runtime_dir")
         env["XDG_STATE_HOME"] = self.state_home
-        for folder in (env["XDG_RUNTIME_DIR"], self.state_home):
-            os.makedirs(folder, mode=0o700, exist_ok=True)
         # The log's code page; and an English run, whose log status texts and immunisation
         # marker the checks below still find in Chinese, as other programs compare them.
         env["LC_ALL"] = "C.UTF-8"
@@ -354,15 +407,12 @@ class ProgramRun:
         # protection removes the udev rule: never in the system's folders.
         env["NOXWATCH_UNIT_FOLDER"] = os.path.join(self.work, "units")
         env["NOXWATCH_UDEV_RULES_FOLDER"] = self.rules_folder
-        os.makedirs(self.rules_folder, exist_ok=True)
         env["NOXWATCH_DRIVES"] = ";".join(f"{letter}={kind}:{folder}"
                                           for letter, (kind, folder) in sorted(self.drives.items()))
         env["NOXWATCH_ANSWERS"] = self.answers
-        if self.seed():
-            seed_registry_store(registry, self.write_protect, self.settings)
-        if self.write_protect == 1:
-            shutil.copyfile(READ_ONLY_RULE, self.rule_path())
-        self.result = subprocess.run([*self.wrapper, self.program, *switches, "/report", self.report_path],
+        if self.windows:
+            env["NOXWATCH_WINDOWS"] = self.windows
+        self.result = subprocess.run([*self.wrapper, self.program, *self.command_line(switches, self.report_path)],
                                      env=env, cwd=self.work, stdin=subprocess.DEVNULL,
                                      capture_output=True, text=True, errors="replace", timeout=self.timeout)
         if self.write_protect is not None:
@@ -386,13 +436,14 @@ class ProgramRun:
         after = os.path.join(self.work, "registry-after.txt")
         if self.seed():
             env["NOX_WINE_BEFORE"] = "; ".join(
-                f'"$WINELOADER" reg add \'HKLM\\{key}\' /v {name} /t REG_DWORD /d {value} /f >/dev/null'
+                f'"$WINELOADER" reg add \'HKLM\\{key}\' /v {shlex.quote(name)} '
+                f'/t {"REG_SZ" if isinstance(value, str) else "REG_DWORD"} /d {shlex.quote(str(value))} /f >/dev/null'
                 for key, name, value in self.seed())
         if self.write_protect is not None:
             env["NOX_WINE_AFTER"] = (f'"$WINELOADER" reg query \'HKLM\\{WRITE_PROTECT_KEY}\' /v WriteProtect '
                                      f'>"{after}" 2>&1 || true')
         report = "P:\\" + os.path.relpath(self.report_path, self.folder).replace("/", "\\")
-        self.result = subprocess.run([RUN_UNDER_WINE, self.program, *switches, "/report", report],
+        self.result = subprocess.run([RUN_UNDER_WINE, self.program, *self.command_line(switches, report)],
                                      env=env, cwd=self.work, stdin=subprocess.DEVNULL,
                                      capture_output=True, text=True, errors="replace", timeout=self.timeout)
         if self.write_protect is not None and os.path.exists(after):
@@ -402,6 +453,33 @@ class ProgramRun:
 
     def rule_path(self):
         return os.path.join(self.rules_folder, os.path.basename(READ_ONLY_RULE))
+
+    def state(self):
+        """What a run may change: the entries of each drive but the program's own (by letter),
+        those of the program's folder but the report, and natively the machine's: the registry
+        store's files, the boot-time cleaner's units, the udev rules and the state folder."""
+        drives = {letter: tree_entries(folder) for letter, (_, folder) in sorted(self.drives.items()) if letter != "P"}
+        machine = {}
+        if MODE == "native":
+            for name in sorted(os.listdir(self.work)):
+                if name.startswith(os.path.basename(self.registry)):
+                    machine["store " + name] = tree_entries(self.work, only=name)
+            for name, folder in (("units", os.path.join(self.work, "units")), ("udev rules", self.rules_folder),
+                                 ("state folder", self.state_home)):
+                machine[name] = tree_entries(folder)
+        return {"drives": drives, "program": tree_entries(self.folder, leave_out=(self.report_path,)),
+                "machine": machine}
+
+    def outcome(self):
+        """What the last run left besides the drives: its exit status, output, report (None
+        when there is none) and the write protection as the run left it."""
+        try:
+            report = self.report()
+        except (OSError, ValueError):
+            report = None
+        return {"returncode": self.returncode, "timed_out": self.timed_out, "stdout": self.result.stdout,
+                "stderr": self.result.stderr, "report": report, "registry_after": self.registry_after,
+                "rule_after": self.rule_after}
 
     def seed(self):
         """The registry values set before each run."""
@@ -473,6 +551,100 @@ class ProgramRun:
         return None
 
 
+SCAN_SWITCHES = ("/f", "/a", "/usb")
+
+
+def is_scan_command(switches):
+    """Whether `switches` ask for a scan that changes the drives: a scan request or the scan
+    subcommand, without the dry run."""
+    if switches[:1] == ("scan",):
+        return "--dry-run" not in switches
+    return "/dryrun" not in switches and any(s in SCAN_SWITCHES for s in switches)
+
+
+def dry_run_form(switches):
+    """The same scan as a dry run."""
+    if switches[:1] == ("scan",):
+        return ("scan", "--dry-run", *switches[1:])
+    return ("/dryrun", *switches)
+
+
+class DryRunThenRealRun:
+    """One scan run first with the dry run, then for real: `before`, `after_dry` and
+    `after_real` are ProgramRun.state() at those moments, `dry` and `real` each run's outcome()."""
+
+    def __init__(self, switches, before, dry, after_dry, real, after_real):
+        self.switches = switches
+        self.before, self.dry, self.after_dry, self.real, self.after_real = before, dry, after_dry, real, after_real
+
+
+class FirstScanCompared(Exception):
+    """Raised by a run after the first scan in the dry-run-first mode: the comparison is made,
+    the group's later runs are not needed there."""
+
+    def __init__(self, run):
+        super().__init__("the first scan is compared with its dry run")
+        self.run = run
+
+
+def _data_digest(descriptor, size):
+    """A digest of a file's data and where it lies: a sparse file's holes are skipped, not read."""
+    digest = hashlib.md5()
+    offset = 0
+    while offset < size:
+        try:
+            start = os.lseek(descriptor, offset, os.SEEK_DATA)
+        except OSError:
+            break  # only a hole remains
+        end = os.lseek(descriptor, start, os.SEEK_HOLE)
+        digest.update(f"@{start}:".encode("ascii"))
+        os.lseek(descriptor, start, os.SEEK_SET)
+        while start < end:
+            chunk = os.read(descriptor, min(end - start, 1 << 20))
+            if not chunk:
+                break
+            digest.update(chunk)
+            start += len(chunk)
+        offset = end
+    return digest.hexdigest()
+
+
+def tree_entries(root, leave_out=(), only=None):
+    """Every entry below `root` (only the one named `only`, when given), links not followed, by
+    its path relative to `root`: type, DOS attribute text as stored (None for none), size,
+    modification time in nanoseconds and, for a regular file, a digest of its data, for a link
+    its target. The paths in `leave_out` are left out. None when `root` is absent. Each entry is
+    reached from its folder's descriptor, so that paths past the host's limit are read too."""
+    if not os.path.isdir(root):
+        return None
+    leave_out = {os.path.abspath(path) for path in leave_out}
+    entries = {}
+    for folder, folders, files, folder_fd in os.fwalk(root):
+        if only is not None:
+            folders[:] = []
+        for name in sorted(folders + files):
+            path = os.path.join(folder, name)
+            if (only is not None and name != only) or os.path.abspath(path) in leave_out:
+                continue
+            info = os.lstat(name, dir_fd=folder_fd)
+            try:
+                attributes = os.getxattr(f"/proc/self/fd/{folder_fd}/{name}", DOSATTRIB, follow_symlinks=False)
+            except OSError:
+                attributes = None
+            content = None
+            if stat.S_ISREG(info.st_mode):
+                descriptor = os.open(name, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK, dir_fd=folder_fd)
+                try:
+                    content = _data_digest(descriptor, info.st_size)
+                finally:
+                    os.close(descriptor)
+            elif stat.S_ISLNK(info.st_mode):
+                content = os.readlink(name, dir_fd=folder_fd)
+            entries[os.path.relpath(path, root)] = (stat.S_IFMT(info.st_mode), attributes, info.st_size,
+                                                    info.st_mtime_ns, content)
+    return entries
+
+
 def registry_seed(write_protect):
     """The write-protection values: "WriteProtect" as asked, and the Windows 6.x policy key
     present with "Deny_Write" 0, so that its absence cannot reset the switch on any version."""
@@ -484,9 +656,10 @@ def _fold_name(name):
 
 
 def seed_registry_store(path, write_protect=None, settings=()):
-    """Writes the write-protection values (when `write_protect` is given) and the REG_DWORD
-    `settings` (key, name, number) into a new registry store in the documented schema of the
-    Linux registry (keys and typed values with case-folded names, REG_DWORD as 4 bytes)."""
+    """Writes the write-protection values (when `write_protect` is given) and the `settings`
+    (key, name, number for a REG_DWORD or text for a REG_SZ) into a new registry store in the
+    documented schema of the Linux registry (keys and typed values with case-folded names,
+    REG_DWORD as 4 bytes, REG_SZ as UTF-16LE with its terminating zero)."""
     db = sqlite3.connect(path)
     db.executescript(
         f"PRAGMA application_id = {0x4E585247}; PRAGMA user_version = 1;"
@@ -508,8 +681,9 @@ def seed_registry_store(path, write_protect=None, settings=()):
                                     (parent, part, _fold_name(part))).lastrowid
             else:
                 parent = row[0]
-        db.execute("INSERT INTO key_values(key, name, folded, type, data) VALUES (?, ?, ?, 4, ?)",
-                   (parent, name, _fold_name(name), value.to_bytes(4, "little")))
+        typed = (1, (value + "\0").encode("utf-16-le")) if isinstance(value, str) else (4, value.to_bytes(4, "little"))
+        db.execute("INSERT INTO key_values(key, name, folded, type, data) VALUES (?, ?, ?, ?, ?)",
+                   (parent, name, _fold_name(name), *typed))
     db.commit()
     db.close()
 
@@ -625,6 +799,15 @@ class XmlResult(unittest.TextTestResult):
     def addSkip(self, test, reason):
         super().addSkip(test, reason)
         self._note(test, "skipped", reason)
+
+    def addExpectedFailure(self, test, err):
+        super().addExpectedFailure(test, err)
+        first = str(err[1]).strip().splitlines()[:1]
+        self._note(test, "skipped", "a known failure: " + (first[0][:300] if first else type(err[1]).__name__))
+
+    def addUnexpectedSuccess(self, test):
+        super().addUnexpectedSuccess(test)
+        self._note(test, "failure", "passed, though marked as a known failure")
 
 
 def write_xml(result, path, suite_name):
