@@ -88,6 +88,7 @@ std::wstring ShownReason(std::string_view reason, std::optional<ThreatKind> kind
     std::string_view words;
     const char* key;
   } kPlanReasons[] = {
+      {"asked by the user", "scan.plan_asked_by_user"},
       {"clean copy of the unit", "scan.plan_clean_unit"},
       {"disguised folder name", "scan.plan_disguised_folder"},
       {"emptied folder", "scan.plan_emptied_folder"},
@@ -132,6 +133,7 @@ std::wstring WouldDo(PlannedActionType type) {
     case PlannedActionType::kImmunise: return text::Text("scan.would_immunise");
     case PlannedActionType::kEndProcess: return text::Text("scan.would_end_process");
     case PlannedActionType::kSchedule: return text::Text("scan.would_schedule");
+    case PlannedActionType::kSetting: return text::Text("scan.would_set");
   }
   return text::Text("scan.would_delete");
 }

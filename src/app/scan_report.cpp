@@ -30,10 +30,11 @@ void AppendActions(std::string& out, bool dry_run, bool shown_paths, const std::
     const PlannedAction& a = actions[i];
     if (i) out += ", ";
     out += std::string("{\"action\": \"") + PlannedActionName(a.type) + "\", \"path\": ";
-    AppendJsonString(out, a.path);
+    // Named as the removals are: a name's mapped characters as the bytes the drive holds.
+    AppendJsonString(out, ReadablePath(a.path));
     if (!a.target.empty()) {
       out += ", \"target\": ";
-      AppendJsonString(out, a.target);
+      AppendJsonString(out, ReadablePath(a.target));
     }
     out += ", \"kind\": " + (a.kind ? std::to_string(*a.kind) : std::string("null"));
     if (a.kind) out += std::string(", \"kind_name\": \"") + ThreatKindName(*a.kind) + "\"";

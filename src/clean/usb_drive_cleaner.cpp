@@ -84,7 +84,10 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       if (context_.changes.ChangedBefore(path)) continue;
       if (HasAttribute(entry.attributes, sys::kAttrDirectory)) {
         // The fixed-drive type makes a companion's removal also show the folder again.
-        if (HasAttribute(entry.attributes, sys::kAttrHidden)) static_cast<void>(CheckFakeFolderExecutables(&path, sys::kDriveFixed));
+        // A folder shown again by the first sweep is not hidden to the second.
+        if (HasAttribute(entry.attributes, sys::kAttrHidden) && !context_.changes.WasUnhidden(path)) {
+          static_cast<void>(CheckFakeFolderExecutables(&path, sys::kDriveFixed));
+        }
         static_cast<void>(CheckFolderCompanions(path));
       } else if (EqualsNoCase(entry.name, L"autorun.inf")) {
         if (!removable) static_cast<void>(AnalyseAutorun(context_, ReachablePath(path)));

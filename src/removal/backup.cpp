@@ -14,6 +14,7 @@
 #include "fs/file_digest.h"
 #include "removal/backup_record.h"
 #include "settings/backup_limits.h"
+#include "sys/change_refusals.h"
 #include "sys/clock.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
@@ -356,6 +357,16 @@ std::optional<std::wstring> EarlierBackup(sys::CheckedFile& file, const Original
 
 // Whether a backup of `size` bytes leaves the free space of `held`'s volume above the floor.
 // A volume that cannot say is taken at its word when the copy fails.
+// The backup folders, the state folder named by `state_folder` (made, or only named).
+std::vector<std::wstring> BackupFoldersIn(Status (*state_folder)(std::wstring*)) {
+  std::vector<std::wstring> folders(2);
+  if (const std::wstring program_folder = ProgramFolder(); !program_folder.empty() && sys::ProgramFolderTakesState()) {
+    folders[0] = program_folder + kBackupFolderName;
+  }
+  if (std::wstring data_folder; Succeeded(state_folder(&data_folder))) folders[1] = data_folder + L"\\" + kBackupFolderName;
+  return folders;
+}
+
 bool RoomFor(const sys::HeldFolder& held, std::uint64_t size, const BackupLimits& limits) {
   std::uint64_t free_bytes = 0, total_bytes = 0;
   if (Failed(held.FreeSpace(&free_bytes, &total_bytes))) return true;
@@ -370,16 +381,7 @@ std::wstring BackupFileName(std::wstring_view path, std::uint32_t tick_count) {
   return NameStem(path) + std::to_wstring(static_cast<std::int32_t>(tick_count));
 }
 
-std::vector<std::wstring> BackupFolders() {
-  std::vector<std::wstring> folders(2);
-  if (const std::wstring program_folder = ProgramFolder(); !program_folder.empty() && sys::ProgramFolderTakesState()) {
-    folders[0] = program_folder + kBackupFolderName;
-  }
-  if (std::wstring data_folder; Succeeded(sys::GetLocalDataFolder(&data_folder))) {
-    folders[1] = data_folder + L"\\" + kBackupFolderName;
-  }
-  return folders;
-}
+std::vector<std::wstring> BackupFolders() { return BackupFoldersIn(sys::GetLocalDataFolder); }
 
 BackupCopy BackupFile(sys::CheckedFile& file, const std::wstring& path, const BackupOrigin& origin) {
   BackupIndex& index = Index();
@@ -418,6 +420,23 @@ BackupCopy BackupFile(sys::CheckedFile& file, const std::wstring& path, const Ba
     return {std::wstring(PlainFormOf(held.PathOf(made))), false};
   }
   return {};
+}
+
+bool BackupCouldTake(std::uint64_t size) {
+  const BackupLimits limits = ReadBackupLimits();
+  for (const std::wstring& folder : BackupFoldersIn(sys::NameLocalDataFolder)) {
+    if (folder.empty()) continue;
+    // A folder not made yet would be made below the nearest one that is there, on its volume.
+    std::wstring at = folder;
+    while (!at.empty() && !sys::IsDirectoryPath(at)) {
+      at = IsDriveRoot(at) ? std::wstring() : std::wstring(ParentPart(at));
+      if (at.size() == 2 && at[1] == L':') at += L'\\';
+    }
+    sys::HeldFolder held;
+    if (at.empty() || sys::IsOnReadOnlyMedium(at) || Failed(sys::HeldFolder::Open(at, &held))) continue;
+    if (RoomFor(held, size, limits)) return true;
+  }
+  return false;
 }
 
 void DiscardBackup(const std::wstring& backup) {

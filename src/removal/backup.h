@@ -43,6 +43,11 @@ struct BackupCopy {
 // size and MD5 are those of an existing backup's record is not copied again: that backup is
 // the one named.
 BackupCopy BackupFile(sys::CheckedFile& file, const std::wstring& path, const BackupOrigin& origin = {});
+// Whether a backup of `size` bytes could be made now, changing nothing: some backup folder (or,
+// not made yet, the folder that would hold it) is a folder on a medium that takes changes and
+// keeps the free space the settings ask for beside the copy. What a dry run foresees of
+// BackupFile; an earlier backup of the same file, which BackupFile would name, is not foreseen.
+bool BackupCouldTake(std::uint64_t size);
 // Removes a backup BackupFile has just copied (`backup`, as it named it) with its record, for a
 // removal that could not happen after all.
 void DiscardBackup(const std::wstring& backup);

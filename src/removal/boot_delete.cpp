@@ -8,6 +8,7 @@
 #include "removal/backup.h"
 #include "removal/boot_delete_driver.h"
 #include "removal/boot_delete_list.h"
+#include "sys/change_refusals.h"
 #include "sys/checked_file.h"
 #include "sys/files.h"
 #include "sys/last_error.h"
@@ -97,6 +98,12 @@ bool TooLarge(const sys::CheckedFile& file, BackupRule rule) {
   return rule == BackupRule::kRequired && Succeeded(file.Size(&size)) && size > kLargestFormFoundFile;
 }
 
+// Whether the backup `rule` asks for could be made, as far as can be told before it is tried.
+bool BackupForeseen(const sys::CheckedFile& file, BackupRule rule) {
+  std::uint64_t size = 0;
+  return rule != BackupRule::kRequired || (Succeeded(file.Size(&size)) && BackupCouldTake(size));
+}
+
 }  // namespace
 
 RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, ThreatKind kind) {
@@ -110,6 +117,11 @@ RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, Th
   }
   if (TooLarge(file, rule)) {
     outcome.result = RemovalOutcome::kTooLarge;
+    return outcome;
+  }
+  // A file that must be backed up and cannot be is left exactly as it is, its attributes too.
+  if (!BackupForeseen(file, rule)) {
+    outcome.result = RemovalOutcome::kKept;
     return outcome;
   }
   const std::uint32_t attributes = file.Attributes();
@@ -149,7 +161,10 @@ RemovalOutcome::Result PredictRemoval(const std::wstring& path, BackupRule rule)
   sys::CheckedFile file;
   bool denied_itself = false;
   if (Failed(sys::CheckedFile::Open(path, &file, &denied_itself))) return OutcomeOfFailedOpen(path, denied_itself);
-  return TooLarge(file, rule) ? RemovalOutcome::kTooLarge : RemovalOutcome::kGone;
+  if (TooLarge(file, rule)) return RemovalOutcome::kTooLarge;
+  if (!BackupForeseen(file, rule)) return RemovalOutcome::kKept;
+  if (sys::IsOnReadOnlyMedium(path)) return RemovalOutcome::kWriteProtected;
+  return RemovalOutcome::kGone;
 }
 
 Status AddToBootDeleteList(const std::wstring& path) {

@@ -38,14 +38,17 @@ struct RemovalOutcome {
 };
 
 // Removes the file at `path`, acting on the very file it opened (never on the path resolved
-// again): its attributes made normal, its backup under `rule` (its record naming `kind`), then
-// its deletion now or, when it stays locked, at the next start. A file on a write-protected
-// medium keeps no backup and is listed for no start; a file too large for its rule is not
-// touched at all.
+// again): left as it is when `rule` requires a backup that no folder could take
+// (BackupCouldTake), else its attributes made normal, its backup under `rule` (its record
+// naming `kind`), then its deletion now or, when it stays locked, at the next start. A file on a
+// write-protected medium keeps no backup and is listed for no start; a file too large for its
+// rule is not touched at all.
 RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, ThreatKind kind = 0);
 
-// What RemoveNowOrAtReboot would do with `path`, changing nothing: the same open, and a file
-// that opens taken as deleted now (a backup or a deletion that fails is not foreseen).
+// What RemoveNowOrAtReboot would do with `path`, changing nothing: the same open and the same
+// foresight of the backup, a file on a medium that takes no change left as write-protected, and
+// any other file that opens taken as deleted now (a copy or a deletion that fails is not
+// foreseen).
 RemovalOutcome::Result PredictRemoval(const std::wstring& path, BackupRule rule);
 
 // kOk when `path` is in the boot-time deletion list afterwards (added now or already there,

@@ -59,6 +59,9 @@ class DriveChanges {
   // Deletes the value `name` of `subkey`. kOk once deleted; kFail when it is not there.
   virtual Status DeleteRegistryValue(sys::RegistryRoot root, const std::wstring& subkey, const std::wstring& name,
                                      ThreatKind kind, std::string_view reason) = 0;
+  // Sets the write protection of USB drives plugged in from now on (1 protected, 0 normal),
+  // as ApplyUsbReadOnly does. kOk once set.
+  virtual Status SetUsbWriteProtection(std::uint32_t value, int os_class) = 0;
   // Runs a compiler that writes its output into an installation: kOk with its exit code once it
   // ran to its end within `limit_ms`. A plan runs nothing: kFail.
   virtual Status RunCompiler(const std::wstring& compiler, const std::vector<std::wstring>& arguments,

@@ -10,6 +10,7 @@ const char* PlannedActionName(PlannedActionType type) {
     case PlannedActionType::kImmunise: return "immunise";
     case PlannedActionType::kEndProcess: return "end-process";
     case PlannedActionType::kSchedule: return "schedule";
+    case PlannedActionType::kSetting: return "set";
   }
   return "";
 }

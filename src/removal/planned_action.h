@@ -9,10 +9,11 @@
 
 namespace nox {
 
-enum class PlannedActionType { kDelete, kUnhide, kRename, kImmunise, kEndProcess, kSchedule };
+enum class PlannedActionType { kDelete, kUnhide, kRename, kImmunise, kEndProcess, kSchedule, kSetting };
 
 // The action's name in the report: "delete", "unhide", "rename", "immunise", "end-process",
-// "schedule".
+// "schedule", "set" (a setting of the machine, its path the setting's name and its target the
+// new value).
 const char* PlannedActionName(PlannedActionType type);
 
 struct PlannedAction {

@@ -5,6 +5,8 @@
 #include "fs/verbatim_path.h"
 #include "removal/process_termination.h"
 #include "removal/registry_value_deletion.h"
+#include "settings/usb_write_protection.h"
+#include "sys/change_refusals.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
@@ -17,6 +19,9 @@ bool IsAtOrBelow(std::wstring_view path, std::wstring_view folder) {
   if (path.size() < folder.size() || !EqualsNoCase(path.substr(0, folder.size()), folder)) return false;
   return path.size() == folder.size() || path[folder.size()] == L'\\';
 }
+
+// The name a dry run's report gives the setting.
+constexpr wchar_t kUsbWriteProtectionSetting[] = L"write protection of USB drives";
 
 }  // namespace
 
@@ -43,6 +48,7 @@ RemovalOutcome PlannedDriveChanges::RemoveFile(const std::wstring& path, BackupR
 
 void PlannedDriveChanges::RemoveEmptiedFolder(const std::wstring& folder, ThreatKind kind) {
   CountChange();
+  if (sys::IsOnReadOnlyMedium(folder)) return;
   Record(PlannedActionType::kDelete, folder, kind, "emptied folder");
 }
 
@@ -57,12 +63,19 @@ bool PlannedDriveChanges::EndProcesses(const std::wstring& path, ThreatKind kind
 
 Status PlannedDriveChanges::Unhide(const std::wstring& path, std::string_view reason) {
   CountChange();
+  // The attributes of a file with other names belong to every name: a real run leaves them.
+  const std::wstring reachable = ReachablePath(path);
+  if (sys::IsOnReadOnlyMedium(reachable) || sys::HasOtherNames(reachable)) return kFail;
   Record(PlannedActionType::kUnhide, path, std::nullopt, reason);
   return kOk;
 }
 
 Status PlannedDriveChanges::RenameFolder(std::wstring* folder, const std::wstring& name, std::string_view reason) {
   CountChange();
+  if (sys::IsOnReadOnlyMedium(ReachablePath(*folder))) {
+    *folder = name;
+    return kFail;
+  }
   if (!sys::PathExists(ReachablePath(name))) {
     // The folder stays where it is and is checked and walked there, named as a real run names it.
     Record(PlannedActionType::kRename, *folder, std::nullopt, reason, name);
@@ -76,14 +89,14 @@ Status PlannedDriveChanges::RenameFolder(std::wstring* folder, const std::wstrin
 
 Status PlannedDriveChanges::MoveFile(const std::wstring& from, const std::wstring& to, std::string_view reason) {
   CountChange();
-  if (Exists(to)) return kFail;
+  if (Exists(to) || sys::IsOnReadOnlyMedium(from)) return kFail;
   Record(PlannedActionType::kRename, from, std::nullopt, reason, to);
   return kOk;
 }
 
 Status PlannedDriveChanges::Immunise(const std::wstring& path, std::string_view reason) {
   CountChange();
-  if (Exists(path)) return kFail;
+  if (Exists(path) || sys::IsOnReadOnlyMedium(path)) return kFail;
   Record(PlannedActionType::kImmunise, path, std::nullopt, reason);
   return kOk;
 }
@@ -95,6 +108,14 @@ Status PlannedDriveChanges::DeleteRegistryValue(sys::RegistryRoot root, const st
   sys::RegistryValue value;
   if (Failed(sys::RegistryKey::Open(root, subkey, false, &key)) || Failed(key.QueryValue(name, &value))) return kFail;
   Record(PlannedActionType::kDelete, RegistryValuePath(root, subkey, name), kind, reason);
+  return kOk;
+}
+
+Status PlannedDriveChanges::SetUsbWriteProtection(std::uint32_t value, int os_class) {
+  CountChange();
+  if (const Status foreseen = ForeseeUsbReadOnly(os_class); Failed(foreseen)) return foreseen;
+  Record(PlannedActionType::kSetting, kUsbWriteProtectionSetting, std::nullopt, "asked by the user",
+         value == 1 ? L"on" : L"off");
   return kOk;
 }
 

@@ -26,6 +26,7 @@ class PlannedDriveChanges final : public DriveChanges {
   Status Immunise(const std::wstring& path, std::string_view reason) override;
   Status DeleteRegistryValue(sys::RegistryRoot root, const std::wstring& subkey, const std::wstring& name,
                              ThreatKind kind, std::string_view reason) override;
+  Status SetUsbWriteProtection(std::uint32_t value, int os_class) override;
   Status RunCompiler(const std::wstring& compiler, const std::vector<std::wstring>& arguments, std::uint32_t limit_ms,
                      std::uint32_t* exit_code) override;
   void RecordRemoval(const RemovalRecord&, bool) override {}

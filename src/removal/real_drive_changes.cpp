@@ -7,6 +7,7 @@
 #include "removal/immunisation.h"
 #include "removal/process_termination.h"
 #include "removal/registry_value_deletion.h"
+#include "settings/usb_write_protection.h"
 #include "sys/clock.h"
 #include "sys/files.h"
 #include "sys/program_run.h"
@@ -76,6 +77,11 @@ Status RealDriveChanges::DeleteRegistryValue(sys::RegistryRoot root, const std::
                                              const std::wstring& name, ThreatKind, std::string_view) {
   CountChange();
   return nox::DeleteRegistryValue(name, root, subkey);
+}
+
+Status RealDriveChanges::SetUsbWriteProtection(std::uint32_t value, int os_class) {
+  CountChange();
+  return ApplyUsbReadOnly(value, os_class);
 }
 
 Status RealDriveChanges::RunCompiler(const std::wstring& compiler, const std::vector<std::wstring>& arguments,

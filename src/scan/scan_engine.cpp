@@ -21,7 +21,7 @@ constexpr std::uint32_t kOpenDriveDelayMs = 1000;
 
 }  // namespace
 
-ScanEngine::ScanEngine(ChangeMode mode) : change_mode_(mode), changes_(MakeDriveChanges(mode, report_)) {}
+ScanEngine::ScanEngine(ChangeMode mode) : changes_(MakeDriveChanges(mode, report_)) {}
 
 Status ScanEngine::Prepare(RequestDoneSink* window) {
   {
@@ -192,9 +192,8 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   bool lift_refused = false;
   if (open && write_protected) {
     g_read_only_scan = true;
-    // A dry run changes no setting: it scans as if the user kept the protection.
-    if (change_mode_ == ChangeMode::kMake && AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
-      if (Succeeded(ApplyUsbReadOnly(0, os_class))) {
+    if (AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
+      if (Succeeded(changes_->SetUsbWriteProtection(0, os_class))) {
         ShowScanNotice(ScanNotice::kReadOnlyLifted);
         g_read_only_scan = false;
         g_replug_required = true;
@@ -210,9 +209,9 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   static_cast<void>(usb_cleaner_.SweepRoots(drives));
   const Status r = usb_cleaner_.ScanDrives(drives);
   // Detections on a write-protected drive could not be deleted: offer to lift the protection.
-  if (write_protected && !lift_refused && change_mode_ == ChangeMode::kMake && tally_.found != found_before &&
-      tally_.deleted == found_before && AskScanQuestion(ScanQuestion::kLiftReadOnlyAfterFinding)) {
-    if (Failed(ApplyUsbReadOnly(0, os_class))) {
+  if (write_protected && !lift_refused && tally_.found != found_before && tally_.deleted == found_before &&
+      AskScanQuestion(ScanQuestion::kLiftReadOnlyAfterFinding)) {
+    if (Failed(changes_->SetUsbWriteProtection(0, os_class))) {
       ShowScanNotice(ScanNotice::kReadOnlyNotLifted);
       return r;
     }

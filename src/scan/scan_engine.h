@@ -123,8 +123,7 @@ class ScanEngine {
   ScanTally tally_;
   RemovalReport report_;
   FileDetector detector_;
-  // Chosen once, when the engine is made; nothing below it asks which.
-  const ChangeMode change_mode_;
+  // Chosen once, when the engine is made; nothing asks which afterwards.
   std::unique_ptr<DriveChanges> changes_;
   ThreatRemoval removal_{tally_, g_read_only_scan, detector_, *changes_};
   ScanContext context_{stop_requested_, tally_, removal_, g_delphi_repair_status, *changes_};

@@ -31,6 +31,8 @@ Status ApplyUsbReadOnly(std::uint32_t value, int os_class) {
   return WriteUsbPolicy(value, os_class);
 }
 
+Status ForeseeUsbReadOnly(int /*os_class*/) { return sys::CanSetRemovableReadOnlyRule(); }
+
 Status WriteUsbPolicy(std::uint32_t value, int os_class) {
   WriteProtectStore store(os_class);
   return os_class == sys::kOsWindows6 ? store.SetDenyWrite(value) : store.SetWriteProtect(value);

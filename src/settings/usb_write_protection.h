@@ -22,6 +22,9 @@ bool UsbPolicyReadOnly(int os_class);
 // refuses it, nothing else is written and that status is returned. Otherwise the status of the
 // deciding registry write.
 Status ApplyUsbReadOnly(std::uint32_t value, int os_class);
+// What ApplyUsbReadOnly would answer, changing nothing: the system rule's refusal where it would
+// refuse (the registry's write is not foreseen to fail).
+Status ForeseeUsbReadOnly(int os_class);
 // Writes the registry's policy values alone; the status of the deciding write.
 Status WriteUsbPolicy(std::uint32_t value, int os_class);
 

@@ -24,5 +24,9 @@ ReadOnlyRule RemovableReadOnlyRule();
 // or ERROR_WRITE_PROTECT without the right to write the rules folder, ERROR_PATH_NOT_FOUND
 // when there is no rules folder (no udev), else the error met. Windows: kOk, nothing to do.
 Status SetRemovableReadOnlyRule(bool on);
+// What SetRemovableReadOnlyRule would answer, changing nothing: on Linux a failure when the rules
+// folder is missing or this process may not write it (ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+// ERROR_WRITE_PROTECT); kOk otherwise and always on Windows.
+Status CanSetRemovableReadOnlyRule();
 
 }  // namespace nox::sys

@@ -21,6 +21,8 @@ Status GetTempFolder(std::wstring* path);
 // $XDG_STATE_HOME/noxwatch on Linux, and for root without XDG_STATE_HOME /var/lib/noxwatch.
 // Without a trailing backslash.
 Status GetLocalDataFolder(std::wstring* path);
+// The folder GetLocalDataFolder gives, named without making it or any folder above it.
+Status NameLocalDataFolder(std::wstring* path);
 // The drive path of a file named on the command line (relative to the current folder, or a
 // host path on Linux), for a file that may not exist yet; its folder must exist.
 Status ResolveCommandLinePath(const std::wstring& argument, std::wstring* path);

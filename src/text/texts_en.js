@@ -119,6 +119,7 @@ var ZTexts_en = {
 "scan.would_immunise": "would immunise",
 "scan.would_end_process": "would end-process",
 "scan.would_schedule": "would schedule",
+"scan.would_set": "would set",
 "scan.shown_again": "shown again",
 "scan.immunised": "immunised",
 "scan.done_to": "{1} to {2}",
@@ -145,5 +146,6 @@ var ZTexts_en = {
 "scan.plan_hidden_by_worm": "hidden by a worm",
 "scan.plan_hidden_by_shortcut_worm": "hidden by a shortcut worm",
 "scan.plan_runs_threat": "runs the threat",
-"scan.plan_worm_start_entry": "start-up entry of the worm"
+"scan.plan_worm_start_entry": "start-up entry of the worm",
+"scan.plan_asked_by_user": "asked by the user"
 };

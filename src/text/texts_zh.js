@@ -119,6 +119,7 @@ var ZTexts_zh = {
 "scan.would_immunise": "将免疫",
 "scan.would_end_process": "将结束进程",
 "scan.would_schedule": "将安排在下次启动时删除",
+"scan.would_set": "将设置为",
 "scan.shown_again": "已恢复显示",
 "scan.immunised": "已免疫",
 "scan.done_to": "{1}，目标为 {2}",
@@ -145,5 +146,6 @@ var ZTexts_zh = {
 "scan.plan_hidden_by_worm": "被病毒隐藏",
 "scan.plan_hidden_by_shortcut_worm": "被快捷方式病毒隐藏",
 "scan.plan_runs_threat": "正在运行威胁程序",
-"scan.plan_worm_start_entry": "病毒的启动项"
+"scan.plan_worm_start_entry": "病毒的启动项",
+"scan.plan_asked_by_user": "用户要求"
 };

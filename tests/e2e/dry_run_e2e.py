@@ -291,31 +291,17 @@ DRIVES = "test_its_actions_give_the_drives_the_real_run_left"
 COUNTERS = "test_its_counters_are_the_real_runs"
 BOTH = ("native", "wine")
 
-# Where the dry run and the real run part today: by group, the comparisons that fail and where
-# (natively, under Wine). Each mark goes once the dry run is the real run; a comparison that
-# passes while marked fails the module as an unexpected success.
+# Where the dry run cannot match the real run: by group, the comparisons that fail and where
+# (natively, under Wine). A comparison that passes while marked fails the module as an
+# unexpected success.
 KNOWN_DIVERGENCES = {
-    # The dry run plans the deletion of a program found by its form that the real run keeps,
-    # as it keeps every such detection that no backup could undo: here for want of free space
-    # for the backup, and where neither the program's folder nor the state folder takes one.
-    "BackupFloorAboveFreeSpace": {DELETIONS: BOTH, DRIVES: BOTH, COUNTERS: BOTH},
-    "NowhereToBackUp": {DELETIONS: BOTH, DRIVES: BOTH, COUNTERS: BOTH},
-    # On a drive mounted read-only the real run changes nothing and reports every threat
-    # "read-only"; the dry run plans each deletion, the immunisation and the unhide.
-    "ReadOnlyStick": {DELETIONS: BOTH, DRIVES: BOTH, COUNTERS: BOTH},
-    # Two threats that are hard links to hidden, system files outside the drive: the dry run
-    # plans to show each before deleting it, the real run shows neither (repaired 2 against 0).
-    # Under Wine the real run defers the deletion of the read-only one; the dry run plans it.
-    "HardLinksOutside": {COUNTERS: BOTH, DELETIONS: ("wine",), DRIVES: ("wine",)},
-    # A program far larger than any worm: the real run reports it "too-large" once, the dry run
-    # counts it found twice (found and heuristic one more).
-    "HugeProgramsAndOldBackups": {COUNTERS: BOTH},
-    # Names no Windows name may hold: the dry run names each file in its mapped form (a
-    # private-use character for each forbidden one), the real run as found on the drive.
-    "NamesWindowsForbids": {DELETIONS: BOTH, DRIVES: BOTH},
-    # The write protection lifted at the user's word: the real run then scans nothing (the
-    # drive must be plugged in again), the dry run scans on and plans the immunisation.
-    "WriteProtectedAnsweredYes": {DRIVES: BOTH, COUNTERS: BOTH},
+    # Under Wine the real run defers the deletion of the read-only file with other names (Wine
+    # will not delete it now), which the dry run cannot foresee; it plans the deletion.
+    "HardLinksOutside": {DELETIONS: ("wine",), DRIVES: ("wine",)},
+    # A name whose bytes are no UTF-8 is written in both reports with replacement characters,
+    # so this check cannot find the entry the dry run names on the drive (the deletions, named
+    # alike in both reports, are compared above).
+    "NamesWindowsForbids": {DRIVES: ("native",)},
 }
 
 

@@ -127,4 +127,14 @@ Status SetRemovableReadOnlyRule(bool on) {
   return status;
 }
 
+Status CanSetRemovableReadOnlyRule() {
+  const std::string folder = RulesFolder();
+  struct stat st{};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return posix::FailWith(win32_error::kPathNotFound);
+  // The effective user's right, as the write or the removal would meet it; a read-only mount
+  // answers EROFS.
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return posix::FailFromErrno();
+  return kOk;
+}
+
 }  // namespace nox::sys

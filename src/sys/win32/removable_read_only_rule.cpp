@@ -7,4 +7,6 @@ ReadOnlyRule RemovableReadOnlyRule() { return ReadOnlyRule::kRegistryPolicy; }
 
 Status SetRemovableReadOnlyRule(bool /*on*/) { return kOk; }
 
+Status CanSetRemovableReadOnlyRule() { return kOk; }
+
 }  // namespace nox::sys
