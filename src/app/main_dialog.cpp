@@ -16,7 +16,6 @@
 #include "log/logger.h"
 #include "removal/process_termination.h"
 #include "repair/rescue_tool.h"
-#include "scan/scan_flags.h"
 #include "scan/scan_ids.h"
 #include "settings/install_registration.h"
 #include "settings/shortcut_installer.h"
@@ -45,10 +44,12 @@ std::wstring ProgramFolder() { return std::wstring(ParentPart(ProgramPath())); }
 
 }  // namespace
 
-CMainDlg::CMainDlg(DialogHost& host, sys::SingleInstance& instance, std::wstring report_path)
+CMainDlg::CMainDlg(DialogHost& host, sys::SingleInstance& instance, ZLogger& log, std::wstring report_path)
     : host_(host),
       instance_(instance),
+      log_(log),
       report_path_(std::move(report_path)),
+      controller_(log),
       progress_(controller_.Tally(), sys::StandardErrorIsTerminal()) {}
 
 std::intptr_t CMainDlg::ProcessWindowMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -103,7 +104,7 @@ ui::PageStates CMainDlg::ReadPageStates() const {
   states.usb_read_only = IsUsbReadOnly(g_state.os_class);
   // The installer makes its registry key when it is missing; a dry run shows no page to tell.
   states.shortcuts_installed = !g_state.dry_run && ShortcutInstaller().IsInstalled();
-  states.log_has_content = ProcessLog().HasContent();
+  states.log_has_content = log_.HasContent();
   return states;
 }
 
@@ -148,7 +149,7 @@ void CMainDlg::SetUsbReadOnly(std::int32_t value) { static_cast<void>(app::SetUs
 
 void CMainDlg::SetShortcuts(std::int32_t value) { static_cast<void>(app::SetShortcuts(value, ProgramPath())); }
 
-void CMainDlg::OpenLogViewer() { static_cast<void>(nox::OpenLogViewer()); }
+void CMainDlg::OpenLogViewer() { static_cast<void>(log_.OpenViewer()); }
 
 void CMainDlg::OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume* volume) {
   if (event == kDbtDeviceArrival && volume && volume->device_type == kDbtDevtypVolume) {
@@ -169,8 +170,8 @@ void CMainDlg::OnScanDone() {
     OnClose();
     return;
   }
-  if (g_replug_required || g_read_only_scan) return;
-  AskAfterScan(c, g_state.os_class);
+  if (controller_.ReplugAwaited() || controller_.ReadOnlyScan()) return;
+  AskAfterScan(c, g_state.os_class, controller_);
 }
 
 void CMainDlg::WriteReport(const ScanCounters& counters) {
@@ -206,7 +207,7 @@ void CMainDlg::OnClose() {
   if (!folder.empty()) {
     const std::wstring log = JoinPath(folder, kLogFileName);
     if (sys::PathExists(log) && !IsNonEmptyFile(log) && Failed(sys::RemoveFile(log))) {
-      ProcessLog().Close();
+      log_.Close();
       static_cast<void>(sys::RemoveFile(log));
     }
   }

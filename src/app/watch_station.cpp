@@ -35,7 +35,7 @@ std::wstring ShownDrive(const std::wstring& root) {
 
 }  // namespace
 
-WatchStation::WatchStation() : progress_(controller_.Tally(), sys::StandardErrorIsTerminal()) {}
+WatchStation::WatchStation(ZLogger& log) : controller_(log), progress_(controller_.Tally(), sys::StandardErrorIsTerminal()) {}
 
 bool WatchStation::ListenForStop() {
   return Succeeded(stop_signals_.Start([this] {

@@ -93,8 +93,8 @@ Status ThreatRemoval::Remove(const Threat& threat) {
   // folders stay out of it.
   if (named || heuristic || !IsVendorPath(path)) {
     // A log that cannot be written does not undo the removal; the report still records it.
-    static_cast<void>(ProcessLog().LogRemoval(prints.md5.c_str(), prints.crc32, path.c_str(),
-                                              deleted ? kRemovalDeleted : kRemovalDeferred, threat.kind));
+    static_cast<void>(log_.LogRemoval(prints.md5.c_str(), prints.crc32, path.c_str(),
+                                      deleted ? kRemovalDeleted : kRemovalDeferred, threat.kind));
   }
   report(deleted ? RemovalStatus::kDeleted : RemovalStatus::kDeferred, outcome.backup);
   return deleted ? kOk : kFail;

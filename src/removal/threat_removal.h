@@ -10,6 +10,7 @@
 #include "detect/file_detector.h"
 #include "detect/fingerprints.h"
 #include "detect/threat_kind.h"
+#include "log/logger.h"
 #include "removal/action_plan.h"
 #include "removal/boot_delete.h"
 #include "removal/removal_report.h"
@@ -45,10 +46,11 @@ struct Threat {
 
 class ThreatRemoval {
  public:
-  // `learned` takes the CRC-32 of every removed autorun file; `read_only` is the controller's.
+  // `learned` takes the CRC-32 of every removed autorun file; `read_only` is the engine's;
+  // `log` takes the line of every removal (none while it is not open).
   ThreatRemoval(ScanTally& tally, RemovalReport& report, const std::atomic<bool>& read_only, FileDetector& learned,
-                ActionPlan& plan)
-      : tally_(tally), report_(report), read_only_(read_only), learned_(learned), plan_(plan) {}
+                ActionPlan& plan, ZLogger& log)
+      : tally_(tally), report_(report), read_only_(read_only), learned_(learned), plan_(plan), log_(log) {}
 
   // kOk only when the file is gone now; kFail for a missing path, a folder, a file left in
   // place, a deferred deletion and every kKindSilent removal.
@@ -68,6 +70,7 @@ class ThreatRemoval {
   const std::atomic<bool>& read_only_;
   FileDetector& learned_;
   ActionPlan& plan_;
+  ZLogger& log_;
 };
 
 }  // namespace nox

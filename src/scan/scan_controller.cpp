@@ -11,7 +11,7 @@ constexpr std::chrono::seconds kWorkerEndLimit{5};
 
 }  // namespace
 
-ScanController::ScanController() : engine_(std::make_shared<ScanEngine>()) {}
+ScanController::ScanController(ZLogger& log) : engine_(std::make_shared<ScanEngine>(log)) {}
 
 ScanController::~ScanController() { static_cast<void>(Shutdown()); }
 

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "log/logger.h"
 #include "removal/action_plan.h"
+#include "removal/delphi_repair_status.h"
 #include "removal/removal_record.h"
 #include "scan/request_done_sink.h"
 #include "scan/scan_counters.h"
@@ -21,7 +23,9 @@ namespace nox {
 
 class ScanController {
  public:
-  ScanController();
+  // `log` takes a line for every file removed (none while it is not open, as in a dry run).
+  // It must outlive the controller.
+  explicit ScanController(ZLogger& log);
   ~ScanController();
   ScanController(const ScanController&) = delete;
   ScanController& operator=(const ScanController&) = delete;
@@ -44,12 +48,25 @@ class ScanController {
   const ScanTally& Tally() const { return engine_->Tally(); }
   Status AddArrivedDrive(const wchar_t* root) { return engine_->AddArrivedDrive(root); }
   Status PruneArrivedDrives() { return engine_->PruneArrivedDrives(); }
+  // The last request scanned write-protected drives without removing anything.
+  bool ReadOnlyScan() const { return engine_->ReadOnlyScan(); }
+  // The write protection was switched off by a request: USB requests wait for a device removal.
+  bool ReplugAwaited() const { return engine_->ReplugAwaited(); }
+  // Sets both as a request sets them, for a window tested without a worker.
+  void SetProtectionFlags(bool read_only_scan, bool replug_awaited) {
+    engine_->SetProtectionFlags(read_only_scan, replug_awaited);
+  }
+  // What the requests learnt of the Induc virus, until ForgetDelphiRepair after its notice.
+  DelphiRepairStatus DelphiRepair() const { return engine_->DelphiRepair(); }
+  void ForgetDelphiRepair() { engine_->ForgetDelphiRepair(); }
   // A copy of the files removed by the current or last request.
   std::vector<RemovalRecord> GetRemovals() const { return engine_->GetRemovals(); }
   // Before Init: every request changes nothing and only plans its actions.
   void SetDryRun(bool dry_run) { engine_->SetDryRun(dry_run); }
   // Before Init: whether the root sweeps immunise removable drives (they do unless told not to).
   void SetImmunise(bool immunise) { engine_->SetImmunise(immunise); }
+  // Before Init: the threads a drive walk reads files with; 0 (the default) follows the CPU.
+  void SetReadAheadThreads(int threads) { engine_->SetReadAheadThreads(threads); }
   std::vector<PlannedAction> GetPlannedActions() const { return engine_->GetPlannedActions(); }
 
  private:

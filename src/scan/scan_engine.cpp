@@ -22,7 +22,7 @@ constexpr std::uint32_t kOpenDriveDelayMs = 1000;
 
 }  // namespace
 
-ScanEngine::ScanEngine() = default;
+ScanEngine::ScanEngine(ZLogger& log) : log_(log) {}
 
 Status ScanEngine::Prepare(RequestDoneSink* window) {
   {
@@ -79,7 +79,7 @@ Status ScanEngine::GetCounters(ScanCounters* out) const {
 Status ScanEngine::AddArrivedDrive(const wchar_t* root) { return drives_.AddArrivedDrive(root); }
 
 Status ScanEngine::PruneArrivedDrives() {
-  g_replug_required = false;
+  replug_awaited_ = false;
   return drives_.PruneArrivedDrives();
 }
 
@@ -175,7 +175,7 @@ Status ScanEngine::FullScan() {
 }
 
 Status ScanEngine::OpenRemovableDrives() {
-  if (g_replug_required) {
+  if (replug_awaited_) {
     ShowScanNotice(ScanNotice::kReplugDrive);
     return kNothingToScan;
   }
@@ -195,13 +195,13 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   // Once lifting was refused (no right to), the user is not asked again in this request.
   bool lift_refused = false;
   if (open && write_protected) {
-    g_read_only_scan = true;
+    read_only_scan_ = true;
     // A dry run changes no setting: it scans as if the user kept the protection.
     if (!plan_.dry_run() && AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
       if (Succeeded(ApplyUsbReadOnly(0, os_class))) {
         ShowScanNotice(ScanNotice::kReadOnlyLifted);
-        g_read_only_scan = false;
-        g_replug_required = true;
+        read_only_scan_ = false;
+        replug_awaited_ = true;
         return kOk;
       }
       // The protection stays in force: the drives are scanned as protected ones.
@@ -209,7 +209,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
       lift_refused = true;
     }
   } else {
-    g_read_only_scan = false;
+    read_only_scan_ = false;
   }
   static_cast<void>(usb_cleaner_.SweepRoots(drives));
   const Status r = usb_cleaner_.ScanDrives(drives);
@@ -220,8 +220,8 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
       ShowScanNotice(ScanNotice::kReadOnlyNotLifted);
       return r;
     }
-    g_read_only_scan = false;
-    g_replug_required = true;
+    read_only_scan_ = false;
+    replug_awaited_ = true;
     return r;
   }
   if (open) {

@@ -40,8 +40,8 @@ std::uint32_t CrcOf(const std::string& text) {
 
 class ThreatRemovalTest : public testing::Test {
  protected:
-  void SetUp() override { ProcessLog().Open(log_path_); }
-  void TearDown() override { ProcessLog().Close(); }
+  void SetUp() override { scan_.log.Open(log_path_); }
+  void TearDown() override { scan_.log.Close(); }
 
   ScanCounters Counters() const { return scan_.Counters(); }
   Status Remove(const std::wstring& path, ThreatKind kind) { return scan_.removal.Remove({path, kind, Occasion::kNamed}); }
@@ -116,7 +116,7 @@ TEST_F(ThreatRemovalTest, RemovalIsCountedLoggedAndListed) {
 
 // Through the controller's own removal service, which lists into the controller's report.
 TEST_F(ThreatRemovalTest, EveryRequestStartsWithNoRemovals) {
-  ScanEngine engine;
+  ScanEngine engine(scan_.log);
   EXPECT_EQ(engine.DeleteThreatFile(MakeFile(L"earlier.exe"), kKindKnownPath), kOk);
   ASSERT_EQ(engine.GetRemovals().size(), 1u);
 
@@ -191,6 +191,7 @@ TEST_F(ThreatRemovalTest, ThreatOnAWriteProtectedMediumIsFoundAndListedAsSuchBut
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::ScanHarness scan;
+    scan.log.Open(log_path_);
     const std::wstring path = MakeFile(L"autorun.inf", "[autorun]\r\nopen=worm.exe\r\n");
     {
       sys::ScopedFault read_only(sys::FaultOp::kSetAttributes, 1, false, win32_error::kWriteProtect);
@@ -235,6 +236,7 @@ TEST_F(ThreatRemovalTest, AFileFoundByFormAndFarLargerThanAWormIsReportedNotRemo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::ScanHarness scan;
+    scan.log.Open(log_path_);
     const std::wstring path = MakeSparseProgram(folder_ / L"Photos.exe", c.size);
     EXPECT_EQ(scan.removal.Remove({path, c.kind, Occasion::kFound}), c.removed ? kOk : kFail);
     EXPECT_NE(sys::PathExists(path), c.removed);

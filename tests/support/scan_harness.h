@@ -1,6 +1,7 @@
 // A real scan context for the collaborators' tests, wired as the controller wires it: the
 // counters, the report list, the stop and read-only flags, the Delphi status, the detector,
-// the removal and the file check, without a controller or a worker thread.
+// the removal log (not open until a test opens it), the removal and the file check, without a
+// controller or a worker thread.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,7 @@
 
 #include "clean/file_check.h"
 #include "detect/file_detector.h"
+#include "log/logger.h"
 #include "removal/action_plan.h"
 #include "removal/delphi_repair_status.h"
 #include "removal/removal_report.h"
@@ -33,7 +35,8 @@ struct ScanHarness {
   RemovalReport report;
   FileDetector detector;
   ActionPlan plan;
-  ThreatRemoval removal{tally, report, read_only, detector, plan};
+  ZLogger log;
+  ThreatRemoval removal{tally, report, read_only, detector, plan, log};
   ScanContext context{stop, tally, removal, delphi_status, plan};
   FileCheck file_check{context, detector};
 };
