@@ -44,12 +44,13 @@ std::wstring ProgramFolder() { return std::wstring(ParentPart(ProgramPath())); }
 
 }  // namespace
 
-CMainDlg::CMainDlg(DialogHost& host, sys::SingleInstance& instance, ZLogger& log, std::wstring report_path)
+CMainDlg::CMainDlg(DialogHost& host, sys::SingleInstance& instance, std::shared_ptr<ZLogger> log,
+                   std::wstring report_path)
     : host_(host),
       instance_(instance),
-      log_(log),
+      log_(std::move(log)),
       report_path_(std::move(report_path)),
-      controller_(log),
+      controller_(log_),
       progress_(controller_.Tally(), sys::StandardErrorIsTerminal()) {}
 
 std::intptr_t CMainDlg::ProcessWindowMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -104,7 +105,7 @@ ui::PageStates CMainDlg::ReadPageStates() const {
   states.usb_read_only = IsUsbReadOnly(g_state.os_class);
   // The installer makes its registry key when it is missing; a dry run shows no page to tell.
   states.shortcuts_installed = !g_state.dry_run && ShortcutInstaller().IsInstalled();
-  states.log_has_content = log_.HasContent();
+  states.log_has_content = log_->HasContent();
   return states;
 }
 
@@ -149,7 +150,7 @@ void CMainDlg::SetUsbReadOnly(std::int32_t value) { static_cast<void>(app::SetUs
 
 void CMainDlg::SetShortcuts(std::int32_t value) { static_cast<void>(app::SetShortcuts(value, ProgramPath())); }
 
-void CMainDlg::OpenLogViewer() { static_cast<void>(log_.OpenViewer()); }
+void CMainDlg::OpenLogViewer() { static_cast<void>(log_->OpenViewer()); }
 
 void CMainDlg::OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume* volume) {
   if (event == kDbtDeviceArrival && volume && volume->device_type == kDbtDevtypVolume) {
@@ -207,7 +208,7 @@ void CMainDlg::OnClose() {
   if (!folder.empty()) {
     const std::wstring log = JoinPath(folder, kLogFileName);
     if (sys::PathExists(log) && !IsNonEmptyFile(log) && Failed(sys::RemoveFile(log))) {
-      log_.Close();
+      log_->Close();
       static_cast<void>(sys::RemoveFile(log));
     }
   }

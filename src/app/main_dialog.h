@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/dialog_host.h"
@@ -24,7 +25,7 @@ class CMainDlg final : public RequestDoneSink, public ui::CDHtmlEventCallback, p
  public:
   // `log` is the program's removal log (not open in a dry run): the controller writes to it,
   // the page shows it. `report_path` empty: no report is written.
-  CMainDlg(DialogHost& host, sys::SingleInstance& instance, ZLogger& log, std::wstring report_path);
+  CMainDlg(DialogHost& host, sys::SingleInstance& instance, std::shared_ptr<ZLogger> log, std::wstring report_path);
   CMainDlg(const CMainDlg&) = delete;
   CMainDlg& operator=(const CMainDlg&) = delete;
 
@@ -62,7 +63,7 @@ class CMainDlg final : public RequestDoneSink, public ui::CDHtmlEventCallback, p
 
   DialogHost& host_;
   sys::SingleInstance& instance_;
-  ZLogger& log_;
+  std::shared_ptr<ZLogger> log_;
   std::wstring report_path_;
   int last_mode_ = -1;
   ScanController controller_;

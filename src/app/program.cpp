@@ -53,7 +53,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   g_state.dry_run = HasDryRunSwitch(arguments);
   // Opened below unless this is a dry run, which writes no log line; whatever removes files
   // writes to it.
-  ZLogger removal_log;
+  const auto removal_log = std::make_shared<ZLogger>();
   // The watching program runs without a window, and takes the requests to stop before any
   // thread of its own starts.
   const bool watch = HasWatchSwitch(arguments);
@@ -135,7 +135,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   std::wstring log_folder;
   FindLogFolder(&log_folder);
   // A dry run writes no log line, and opening the log may cut a long one short.
-  if (!g_state.dry_run) removal_log.OpenInFolder(log_folder);
+  if (!g_state.dry_run) removal_log->OpenInFolder(log_folder);
 
   const std::string drive_error = sys::DriveConfigurationError();
   if (!drive_error.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -229,10 +230,10 @@ int RunScanCommand(const SubcommandLine& line) {
   g_state.silent_mode = true;
   g_state.dry_run = line.dry_run;
   // A dry run writes no log line: its log is never opened.
-  ZLogger removal_log;
+  const auto removal_log = std::make_shared<ZLogger>();
   std::wstring log_folder;
   FindLogFolder(&log_folder);
-  if (!line.dry_run) removal_log.OpenInFolder(log_folder);
+  if (!line.dry_run) removal_log->OpenInFolder(log_folder);
 
   sys::SingleInstance instance;
   if (!instance.Claim(true)) {
@@ -276,11 +277,11 @@ int RunScanCommand(const SubcommandLine& line) {
   }
   static_cast<void>(controller.Shutdown());
   // A log that nothing was written to leaves no file behind, as the window's closing does.
-  if (const std::wstring log = removal_log.path(); !log.empty() && sys::PathExists(log) && !IsNonEmptyFile(log)) {
-    static_cast<void>(removal_log.Close());
+  if (const std::wstring log = removal_log->path(); !log.empty() && sys::PathExists(log) && !IsNonEmptyFile(log)) {
+    static_cast<void>(removal_log->Close());
     static_cast<void>(sys::RemoveFile(log));
   }
-  if (!line.quiet) PrintSummary(outcome, line.dry_run, removal_log);
+  if (!line.quiet) PrintSummary(outcome, line.dry_run, *removal_log);
   std::fflush(stdout);
   if (outcome.drives.empty()) {
     std::fprintf(stderr, "%ls\n", text::Text("scan.nothing_scanned").c_str());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <condition_variable>
 #include <optional>
@@ -25,8 +26,8 @@ namespace nox::app {
 
 class WatchStation final : public RequestDoneSink {
  public:
-  // `log` takes a line for every file removed; it outlives the station.
-  explicit WatchStation(ZLogger& log);
+  // `log` takes a line for every file removed.
+  explicit WatchStation(std::shared_ptr<ZLogger> log);
   WatchStation(const WatchStation&) = delete;
   WatchStation& operator=(const WatchStation&) = delete;
 

@@ -24,8 +24,9 @@ namespace nox {
 class ScanController {
  public:
   // `log` takes a line for every file removed (none while it is not open, as in a dry run).
-  // It must outlive the controller.
-  explicit ScanController(ZLogger& log);
+  // The engine shares it with the front end that opened it: a worker left detached by Shutdown
+  // may still write to it while the process exits.
+  explicit ScanController(std::shared_ptr<ZLogger> log);
   ~ScanController();
   ScanController(const ScanController&) = delete;
   ScanController& operator=(const ScanController&) = delete;

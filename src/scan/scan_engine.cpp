@@ -1,5 +1,7 @@
 #include "scan/scan_engine.h"
 
+#include <utility>
+
 #include "removal/backup.h"
 #include "repair/known_path_removal.h"
 #include "scan/scan_ids.h"
@@ -22,7 +24,7 @@ constexpr std::uint32_t kOpenDriveDelayMs = 1000;
 
 }  // namespace
 
-ScanEngine::ScanEngine(ZLogger& log) : log_(log) {}
+ScanEngine::ScanEngine(std::shared_ptr<ZLogger> log) : log_(std::move(log)) {}
 
 Status ScanEngine::Prepare(RequestDoneSink* window) {
   {

@@ -1,13 +1,16 @@
-// What the scan worker runs: the request modes, the busy and stop flags, the result counters
-// and the collaborators, each handed the scan context and the collaborators it uses. The
-// controller shares it with its worker thread, so that a worker that outlives the
-// controller's shutdown never touches freed memory (see ScanController::Shutdown).
+// What the scan worker runs: the request modes, the busy and stop flags, the result counters,
+// what a request leaves for the window (the write protection's flags, the Delphi repair's
+// outcome) and the collaborators, each handed the scan context and the collaborators it uses.
+// The controller shares it with its worker thread, and it shares the removal log, so that a
+// worker that outlives the controller's shutdown never touches freed memory (see
+// ScanController::Shutdown).
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,8 +56,8 @@ inline constexpr Status kNothingToScan = 15;
 class ScanEngine {
  public:
   // `log` takes a line for every file removed; a log that is not open (a dry run) takes none.
-  // It outlives the engine's requests.
-  explicit ScanEngine(ZLogger& log);
+  // The engine shares it, so that a worker left running at shutdown still has it.
+  explicit ScanEngine(std::shared_ptr<ZLogger> log);
   ScanEngine(const ScanEngine&) = delete;
   ScanEngine& operator=(const ScanEngine&) = delete;
 
@@ -147,12 +150,12 @@ class ScanEngine {
   std::atomic<DelphiRepairStatus> delphi_status_{DelphiRepairStatus::kNothingFound};
 
   // The collaborators, in the order they are made: each takes only what is made before it.
-  ZLogger& log_;
+  std::shared_ptr<ZLogger> log_;
   ScanTally tally_;
   RemovalReport report_;
   FileDetector detector_;
   ActionPlan plan_;
-  ThreatRemoval removal_{tally_, report_, read_only_scan_, detector_, plan_, log_};
+  ThreatRemoval removal_{tally_, report_, read_only_scan_, detector_, plan_, *log_};
   ScanContext context_{stop_requested_, tally_, removal_, delphi_status_, plan_};
   FileCheck file_check_{context_, detector_};
   SystemRepair system_repair_{context_};

@@ -44,11 +44,11 @@ class MainDialogPageTest : public testing::Test {
  protected:
   void SetUp() override {
     ResetProcessState();
-    log_.Open(log_path_);
+    log_->Open(log_path_);
     host_.Attach(&dialog_);
   }
   void TearDown() override {
-    log_.Close();
+    log_->Close();
     static_cast<void>(ApplyUsbReadOnly(0, sys::GetOsClass()));
     test::RemoveInstallCopy();
     ResetProcessState();
@@ -71,7 +71,7 @@ class MainDialogPageTest : public testing::Test {
   const std::wstring log_path_ = folder_ / L"Cleaner.log";
   RecordingHost host_;
   sys::SingleInstance instance_;
-  ZLogger log_;
+  const std::shared_ptr<ZLogger> log_ = std::make_shared<ZLogger>();
   CMainDlg dialog_{host_, instance_, log_, L""};
 };
 
@@ -102,8 +102,8 @@ TEST_F(MainDialogPageTest, PageReadyWithRequestStartsItInsteadOfTheVersion) {
 TEST_F(MainDialogPageTest, TickFollowsWriteProtectionUpdateStateAndLog) {
   ASSERT_TRUE(Succeeded(ApplyUsbReadOnly(1, g_state.os_class)));
   g_state.update_state = 3;
-  log_ << L"E:\\x.exe";
-  log_.Control(kLogEndRecord);
+  *log_ << L"E:\\x.exe";
+  log_->Control(kLogEndRecord);
   EXPECT_EQ(Tick(), (Calls{Notice(L"IsOnlyRead", L"1"), Notice(L"Lnk_Set", L"0"),
                            Notice(L"Udisk_Version", L"0908213"), Notice(L"Udisk_UpData", L"3"),
                            Notice(L"LiOther_Btn", L"1")}));

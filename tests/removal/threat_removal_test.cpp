@@ -116,7 +116,7 @@ TEST_F(ThreatRemovalTest, RemovalIsCountedLoggedAndListed) {
 
 // Through the controller's own removal service, which lists into the controller's report.
 TEST_F(ThreatRemovalTest, EveryRequestStartsWithNoRemovals) {
-  ScanEngine engine(scan_.log);
+  ScanEngine engine(std::make_shared<ZLogger>());
   EXPECT_EQ(engine.DeleteThreatFile(MakeFile(L"earlier.exe"), kKindKnownPath), kOk);
   ASSERT_EQ(engine.GetRemovals().size(), 1u);
 

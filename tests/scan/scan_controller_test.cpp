@@ -135,8 +135,7 @@ class ScanControllerTest : public testing::Test {
 
   test::TempFolder usb_{test::RemovableTestRoot()};
   RecordingSink sink_;
-  ZLogger log_;
-  ScanController controller_{log_};
+  ScanController controller_{std::make_shared<ZLogger>()};
 };
 
 TEST_F(ScanControllerTest, EveryRequestEndsWithTheDoneCommandAndFinalCounters) {

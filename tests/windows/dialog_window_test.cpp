@@ -63,8 +63,7 @@ TEST_F(DialogWindowTest, KeysAreSwallowedNoticesArriveALaterStartRaisesItAndClos
   sys::SingleInstance instance;
   ASSERT_TRUE(instance.Claim(false));
   DialogWindowHost host;
-  ZLogger log;
-  CMainDlg dialog(host, instance, log, L"");
+  CMainDlg dialog(host, instance, std::make_shared<ZLogger>(), L"");
 
   std::atomic<bool> replug_cleared{false};
   std::atomic<bool> raised{false};
@@ -111,8 +110,7 @@ TEST_F(DialogWindowTest, TheFrameIsDrawnInItsColoursAndItsButtonsActOnlyWhenPres
   sys::SingleInstance instance;
   ASSERT_TRUE(instance.Claim(false));
   DialogWindowHost host;
-  ZLogger log;
-  CMainDlg dialog(host, instance, log, L"");
+  CMainDlg dialog(host, instance, std::make_shared<ZLogger>(), L"");
 
   std::map<std::string, COLORREF> pixels;
   bool active = false;

@@ -38,8 +38,7 @@ TEST_F(VolumeNoticeRelayTest, ARemovalReachesASilentRunAndClearsTheReplugItWaite
   sys::SingleInstance instance;
   ASSERT_TRUE(instance.Claim(true));
   HeadlessHost host;
-  ZLogger log;
-  CMainDlg dialog(host, instance, log, L"");
+  CMainDlg dialog(host, instance, std::make_shared<ZLogger>(), L"");
   sys::VolumeMonitor volumes;
   ASSERT_EQ(RelayVolumeNotices(host, volumes), kOk);
   const HWND monitor = MonitorWindow();
