@@ -16,7 +16,6 @@
 #include "log/logger.h"
 #include "removal/process_termination.h"
 #include "repair/rescue_tool.h"
-#include "scan/scan_flags.h"
 #include "scan/scan_ids.h"
 #include "settings/install_registration.h"
 #include "settings/shortcut_installer.h"
@@ -45,12 +44,14 @@ std::wstring ProgramFolder() { return std::wstring(ParentPart(ProgramPath())); }
 
 }  // namespace
 
-CMainDlg::CMainDlg(DialogHost& host, sys::SingleInstance& instance, std::wstring report_path)
+CMainDlg::CMainDlg(DialogHost& host, sys::SingleInstance& instance, std::shared_ptr<ZLogger> log,
+                   std::wstring report_path)
     : host_(host),
       instance_(instance),
+      log_(std::move(log)),
       report_path_(std::move(report_path)),
       // The command line has been read by now: a dry run is one from the start.
-      controller_(g_state.dry_run ? ChangeMode::kPlan : ChangeMode::kMake),
+      controller_(g_state.dry_run ? ChangeMode::kPlan : ChangeMode::kMake, log_),
       progress_(controller_.Tally(), sys::StandardErrorIsTerminal()) {}
 
 std::intptr_t CMainDlg::ProcessWindowMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
@@ -104,7 +105,7 @@ ui::PageStates CMainDlg::ReadPageStates() const {
   states.usb_read_only = IsUsbReadOnly(g_state.os_class);
   // The installer makes its registry key when it is missing; a dry run shows no page to tell.
   states.shortcuts_installed = !g_state.dry_run && ShortcutInstaller().IsInstalled();
-  states.log_has_content = ProcessLog().HasContent();
+  states.log_has_content = log_->HasContent();
   return states;
 }
 
@@ -149,7 +150,7 @@ void CMainDlg::SetUsbReadOnly(std::int32_t value) { static_cast<void>(app::SetUs
 
 void CMainDlg::SetShortcuts(std::int32_t value) { static_cast<void>(app::SetShortcuts(value, ProgramPath())); }
 
-void CMainDlg::OpenLogViewer() { static_cast<void>(nox::OpenLogViewer()); }
+void CMainDlg::OpenLogViewer() { static_cast<void>(log_->OpenViewer()); }
 
 void CMainDlg::OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume* volume) {
   if (event == kDbtDeviceArrival && volume && volume->device_type == kDbtDevtypVolume) {
@@ -170,8 +171,8 @@ void CMainDlg::OnScanDone() {
     OnClose();
     return;
   }
-  if (g_replug_required || g_read_only_scan) return;
-  AskAfterScan(c, g_state.os_class);
+  if (controller_.ReplugAwaited() || controller_.ReadOnlyScan()) return;
+  AskAfterScan(c, g_state.os_class, controller_);
 }
 
 void CMainDlg::WriteReport(const ScanCounters& counters) {
@@ -207,7 +208,7 @@ void CMainDlg::OnClose() {
   if (!folder.empty()) {
     const std::wstring log = JoinPath(folder, kLogFileName);
     if (sys::PathExists(log) && !IsNonEmptyFile(log) && Failed(sys::RemoveFile(log))) {
-      ProcessLog().Close();
+      log_->Close();
       static_cast<void>(sys::RemoveFile(log));
     }
   }

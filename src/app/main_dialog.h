@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/dialog_host.h"
 #include "app/progress_line.h"
 #include "app/window_messages.h"
 #include "app/startup_task.h"
+#include "log/logger.h"
 #include "scan/scan_controller.h"
 #include "sys/single_instance.h"
 #include "ui/dhtml_event_callback.h"
@@ -21,8 +23,9 @@ namespace nox::app {
 
 class CMainDlg final : public RequestDoneSink, public ui::CDHtmlEventCallback, private ui::PageActions {
  public:
-  // `report_path` empty: no report is written.
-  CMainDlg(DialogHost& host, sys::SingleInstance& instance, std::wstring report_path);
+  // `log` is the program's removal log (not open in a dry run): the controller writes to it,
+  // the page shows it. `report_path` empty: no report is written.
+  CMainDlg(DialogHost& host, sys::SingleInstance& instance, std::shared_ptr<ZLogger> log, std::wstring report_path);
   CMainDlg(const CMainDlg&) = delete;
   CMainDlg& operator=(const CMainDlg&) = delete;
 
@@ -60,6 +63,7 @@ class CMainDlg final : public RequestDoneSink, public ui::CDHtmlEventCallback, p
 
   DialogHost& host_;
   sys::SingleInstance& instance_;
+  std::shared_ptr<ZLogger> log_;
   std::wstring report_path_;
   int last_mode_ = -1;
   ScanController controller_;

@@ -51,12 +51,15 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   if (HasUnimmuniseSwitch(arguments)) return RunUnimmuniseCommand(arguments);
 
   g_state.dry_run = HasDryRunSwitch(arguments);
+  // Opened below unless this is a dry run, which writes no log line; whatever removes files
+  // writes to it.
+  const auto removal_log = std::make_shared<ZLogger>();
   // The watching program runs without a window, and takes the requests to stop before any
   // thread of its own starts.
   const bool watch = HasWatchSwitch(arguments);
   std::unique_ptr<WatchStation> station;
   if (watch) {
-    station = std::make_unique<WatchStation>();
+    station = std::make_unique<WatchStation>(removal_log);
     if (!station->ListenForStop()) {
       std::fprintf(stderr, "noxwatch: /watch is not available on this system\n");
       return kExitWatchUnavailable;
@@ -123,20 +126,16 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
       break;
     case ReportSwitch::kAbsent: break;
   }
+  // 0, as without the switch or with one that is refused, follows the CPU.
   int threads = 0;
-  switch (FindThreadsSwitch(arguments, kMaxReadAheadThreads, &threads)) {
-    case ThreadsSwitch::kInvalid:
-      std::fprintf(stderr, "noxwatch: /threads needs a number from 1 to %d; files are read with %d\n", kMaxReadAheadThreads,
-                   ReadAheadThreads());
-      break;
-    case ThreadsSwitch::kGiven: PinReadAheadThreads(threads); break;
-    case ThreadsSwitch::kAbsent: break;
+  if (FindThreadsSwitch(arguments, kMaxReadAheadThreads, &threads) == ThreadsSwitch::kInvalid) {
+    std::fprintf(stderr, "noxwatch: /threads needs a number from 1 to %d; files are read with %d\n", kMaxReadAheadThreads,
+                 ReadAheadThreadsFor(0));
   }
-  // After the report's path is resolved: the log makes its own folder the current one.
   std::wstring log_folder;
   FindLogFolder(&log_folder);
   // A dry run writes no log line, and opening the log may cut a long one short.
-  if (!g_state.dry_run) OpenProcessLog(log_folder);
+  if (!g_state.dry_run) removal_log->OpenInFolder(log_folder);
 
   const std::string drive_error = sys::DriveConfigurationError();
   if (!drive_error.empty()) {
@@ -150,11 +149,15 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   if (!g_state.dry_run && sys::ProcessBootListAtProgramStart()) driver::RunBootTimeDeletion();
   // Backups an earlier run was ended in the middle of: no other instance is making one now.
   if (!g_state.dry_run) RecoverBackups();
-  if (station) return station->Run();
+  if (station) {
+    station->SetReadAheadThreads(threads);
+    return station->Run();
+  }
 
   HeadlessHost headless;
   WindowHost& host = window != nullptr && !g_state.silent_mode ? *window : headless;
-  CMainDlg dialog(host, instance, report_path);
+  CMainDlg dialog(host, instance, removal_log, report_path);
+  dialog.controller().SetReadAheadThreads(threads);
   // Volumes that come and go reach the window as the system's device notices do.
   sys::VolumeMonitor volumes;
   static_cast<void>(RelayVolumeNotices(host, volumes));

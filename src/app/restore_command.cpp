@@ -124,10 +124,11 @@ int RunRestoreCommand(const std::vector<std::wstring>& arguments) {
     return kExitRestoreUsage;
   }
   const std::vector<std::wstring> ids = ArgumentsOf(arguments, kRestoreSwitch);
-  // After the paths are resolved: the log makes its own folder the current one.
+  // Every restored file gets its line in the log.
+  ZLogger removal_log;
   std::wstring log_folder;
   FindLogFolder(&log_folder);
-  OpenProcessLog(log_folder);
+  removal_log.OpenInFolder(log_folder);
   const std::string drive_error = sys::DriveConfigurationError();
   if (!drive_error.empty()) {
     std::fprintf(stderr, "noxwatch: %s\n", drive_error.c_str());
@@ -152,7 +153,7 @@ int RunRestoreCommand(const std::vector<std::wstring>& arguments) {
     const bool all = std::find(ids.begin(), ids.end(), L"all") != ids.end();
     for (const BackupEntry& entry : backups) {
       if (all || std::find(ids.begin(), ids.end(), entry.id) != ids.end()) {
-        results.push_back({entry.id, RestoreBackup(entry, volumes, to_folder)});
+        results.push_back({entry.id, RestoreBackup(entry, volumes, to_folder, removal_log)});
       }
     }
     for (const std::wstring& id : ids) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,7 +14,6 @@
 #include "app/progress_line.h"
 #include "app/scan_report.h"
 #include "app/terminal_text.h"
-#include "clean/read_ahead_pool.h"
 #include "detect/threat_kind.h"
 #include "driver/bootclean/boot_time_deletion.h"
 #include "removal/backup.h"
@@ -173,7 +173,7 @@ void TakeRequest(ScanController& controller, bool dry_run, Outcome* outcome) {
   std::fflush(stdout);
 }
 
-void PrintSummary(const Outcome& outcome, bool dry_run) {
+void PrintSummary(const Outcome& outcome, bool dry_run, const ZLogger& removal_log) {
   std::wstring drives;
   for (const DriveEntry& d : outcome.drives) {
     if (!drives.empty()) drives += L", ";
@@ -200,7 +200,7 @@ void PrintSummary(const Outcome& outcome, bool dry_run) {
   for (const std::wstring& folder : BackupFolders()) {
     if (backups.empty()) backups = folder;
   }
-  const std::wstring& log = ProcessLog().path();
+  const std::wstring& log = removal_log.path();
   const std::wstring shown_backups = backups.empty() ? text::Text("scan.no_backups") : Shown(backups);
   const std::wstring shown_log = log.empty() || !sys::PathExists(log) ? text::Text("scan.nothing_logged") : Shown(log);
   std::printf("%ls\n", text::Format("scan.summary_places", {counts, shown_backups, shown_log}).c_str());
@@ -218,7 +218,6 @@ int ExitCodeOf(const Outcome& outcome, bool dry_run) {
 }  // namespace
 
 int RunScanCommand(const SubcommandLine& line) {
-  // Every path is resolved before the log makes its own folder the current one.
   std::wstring report_path;
   if (!line.json.empty() && Failed(sys::ResolveCommandLinePath(line.json, &report_path))) {
     std::fprintf(stderr, "%ls\n", text::Format("scan.bad_report_path", {TerminalText(line.json)}).c_str());
@@ -230,12 +229,13 @@ int RunScanCommand(const SubcommandLine& line) {
     std::fprintf(stderr, "%ls\n", text::Format("scan.no_folder", {TerminalText(bad)}).c_str());
     return kExitCommandError;
   }
-  if (line.threads != 0) PinReadAheadThreads(line.threads);
   g_state.silent_mode = true;
   g_state.dry_run = line.dry_run;
+  // A dry run writes no log line: its log is never opened.
+  const auto removal_log = std::make_shared<ZLogger>();
   std::wstring log_folder;
   FindLogFolder(&log_folder);
-  if (!line.dry_run) OpenProcessLog(log_folder);
+  if (!line.dry_run) removal_log->OpenInFolder(log_folder);
 
   sys::SingleInstance instance;
   if (!instance.Claim(true)) {
@@ -246,8 +246,10 @@ int RunScanCommand(const SubcommandLine& line) {
   if (!line.dry_run) RecoverBackups();
 
   RequestEnd request_end;
-  ScanController controller(line.dry_run ? ChangeMode::kPlan : ChangeMode::kMake);
+  ScanController controller(line.dry_run ? ChangeMode::kPlan : ChangeMode::kMake, removal_log);
   controller.SetImmunise(!line.no_immunise);
+  // 0, without --threads, follows the CPU.
+  controller.SetReadAheadThreads(line.threads);
   // Without the known-path list no scan may run; the user has been told.
   if (Failed(controller.Init(&request_end))) return kExitCommandError;
   Outcome outcome;
@@ -276,11 +278,11 @@ int RunScanCommand(const SubcommandLine& line) {
   }
   static_cast<void>(controller.Shutdown());
   // A log that nothing was written to leaves no file behind, as the window's closing does.
-  if (const std::wstring log = ProcessLog().path(); !log.empty() && sys::PathExists(log) && !IsNonEmptyFile(log)) {
-    static_cast<void>(ProcessLog().Close());
+  if (const std::wstring log = removal_log->path(); !log.empty() && sys::PathExists(log) && !IsNonEmptyFile(log)) {
+    static_cast<void>(removal_log->Close());
     static_cast<void>(sys::RemoveFile(log));
   }
-  if (!line.quiet) PrintSummary(outcome, line.dry_run);
+  if (!line.quiet) PrintSummary(outcome, line.dry_run, *removal_log);
   std::fflush(stdout);
   if (outcome.drives.empty()) {
     std::fprintf(stderr, "%ls\n", text::Text("scan.nothing_scanned").c_str());

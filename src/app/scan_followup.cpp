@@ -6,7 +6,6 @@
 #include "app/process_state.h"
 #include "removal/process_termination.h"
 #include "repair/rescue_tool.h"
-#include "scan/scan_flags.h"
 #include "sys/clock.h"
 #include "sys/path_rules.h"
 #include "sys/program_start.h"
@@ -28,12 +27,12 @@ bool Ask(const char* text, const char* caption) {
 
 }  // namespace
 
-void AskAfterScan(const ScanCounters& c, int os_class) {
-  const DelphiRepairStatus delphi = g_delphi_repair_status;
+void AskAfterScan(const ScanCounters& c, int os_class, ScanController& controller) {
+  const DelphiRepairStatus delphi = controller.DelphiRepair();
   if (delphi != DelphiRepairStatus::kClean) g_state.delphi_virus_notice.Raise();
   if (delphi == DelphiRepairStatus::kInducRemoved) {
     if (Ask("followup.induc", "followup.induc_caption")) static_cast<void>(sys::OpenWebAddress(kMakerWebSite));
-    g_delphi_repair_status = DelphiRepairStatus::kNothingFound;
+    controller.ForgetDelphiRepair();
     return;
   }
 

@@ -29,7 +29,7 @@ enum class ReportSwitch { kAbsent, kGiven, kMissingPath };
 ReportSwitch FindReportPath(const std::vector<std::wstring>& arguments, std::wstring* path);
 
 enum class ThreadsSwitch { kAbsent, kGiven, kInvalid };
-// The number after "/threads", which pins the threads a scan reads files with: a whole number
+// The number after "/threads", the threads a scan reads files with: a whole number
 // from 1 to `most` sets *threads; anything else, or nothing after it, is kInvalid.
 ThreadsSwitch FindThreadsSwitch(const std::vector<std::wstring>& arguments, int most, int* threads);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <iterator>
+#include <utility>
 
 #include "app/drive_scan_notice.h"
 #include "app/terminal_text.h"
@@ -35,7 +36,8 @@ std::wstring ShownDrive(const std::wstring& root) {
 
 }  // namespace
 
-WatchStation::WatchStation() : progress_(controller_.Tally(), sys::StandardErrorIsTerminal()) {}
+WatchStation::WatchStation(std::shared_ptr<ZLogger> log)
+    : controller_(ChangeMode::kMake, std::move(log)), progress_(controller_.Tally(), sys::StandardErrorIsTerminal()) {}
 
 bool WatchStation::ListenForStop() {
   return Succeeded(stop_signals_.Start([this] {

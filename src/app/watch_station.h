@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <condition_variable>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "app/progress_line.h"
 #include "app/scan_report.h"
 #include "fs/drive_enumerator.h"
+#include "log/logger.h"
 #include "scan/request_done_sink.h"
 #include "scan/scan_controller.h"
 #include "sys/stop_signals.h"
@@ -24,13 +26,16 @@ namespace nox::app {
 
 class WatchStation final : public RequestDoneSink {
  public:
-  WatchStation();
+  // `log` takes a line for every file removed.
+  explicit WatchStation(std::shared_ptr<ZLogger> log);
   WatchStation(const WatchStation&) = delete;
   WatchStation& operator=(const WatchStation&) = delete;
 
   // Takes over the requests to stop. Called before the program starts any other thread, which
   // would otherwise receive them. False where the platform has none to offer.
   bool ListenForStop();
+  // Before Run: the threads the drive walks read files with (0, the default, follows the CPU).
+  void SetReadAheadThreads(int threads) { controller_.SetReadAheadThreads(threads); }
   // Watches until asked to stop; the program's exit code.
   int Run();
 

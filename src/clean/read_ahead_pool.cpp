@@ -1,7 +1,6 @@
 #include "clean/read_ahead_pool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 #include <system_error>
 #include <utility>
@@ -9,22 +8,12 @@
 #include "sys/read_hint.h"
 
 namespace nox {
-namespace {
 
-std::atomic<int> g_pinned_threads{0};
-
-}  // namespace
-
-int ReadAheadThreads() {
-  const int pinned = g_pinned_threads.load();
-  if (pinned > 0) return pinned;
+int ReadAheadThreadsFor(int asked) {
+  if (asked > 0) return std::min(asked, kMaxReadAheadThreads);
   // 0 when the count is unknown: then one, as on a single core.
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(cores, 1, kMaxReadAheadThreads);
-}
-
-void PinReadAheadThreads(int threads) {
-  g_pinned_threads.store(threads <= 0 ? 0 : std::min(threads, kMaxReadAheadThreads));
 }
 
 ReadAheadPool::ReadAheadPool(const FileCheck& check, int threads) : check_(check) {

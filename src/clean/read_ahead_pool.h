@@ -32,12 +32,10 @@ inline constexpr int kMaxReadAheadThreads = 4;
 // hundred bytes), and only a worker holds content, in its one buffer.
 inline constexpr int kReadAheadWindow = 256;
 
-// The threads a walk reads with: as many as the CPU has cores, at most kMaxReadAheadThreads,
-// unless pinned. One means no worker at all: the walking thread reads every file itself.
-int ReadAheadThreads();
-// Pins the count for the rest of the process (clamped to 1..kMaxReadAheadThreads); 0 returns
-// to the CPU's count.
-void PinReadAheadThreads(int threads);
+// The threads a walk reads with when `asked` for that many: at most kMaxReadAheadThreads; 0 or
+// less asks for as many as the CPU has cores. One means no worker at all: the walking thread
+// reads every file itself.
+int ReadAheadThreadsFor(int asked);
 
 class ReadAheadPool {
  public:

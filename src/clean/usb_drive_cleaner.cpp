@@ -124,7 +124,7 @@ Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, std::int32_t driv
   std::wstring backup_folder;
   GetBackupFolder(&backup_folder);
   // Its workers end with this walk, also when a stop request ends it.
-  ReadAheadPool pool(file_check_, ReadAheadThreads());
+  ReadAheadPool pool(file_check_, read_ahead_threads_);
   ReadAheadScope read_ahead{pool, context_.changes};
   return WalkFolderAt({drive_type, backup_folder, read_ahead}, folder, 1, nullptr);
 }

@@ -41,6 +41,10 @@ class UsbDriveCleaner {
   // Whether the sweep immunises removable roots (on unless a command line asks otherwise);
   // set before the scans start.
   void SetImmunise(bool immunise) { immunise_ = immunise; }
+  // The threads the walks read files with (ReadAheadThreadsFor: 0 follows the CPU); set
+  // before the scans start.
+  void SetReadAheadThreads(int threads) { read_ahead_threads_ = ReadAheadThreadsFor(threads); }
+  int read_ahead_threads() const { return read_ahead_threads_; }
   // WalkFolder over each root in order. kFail for an empty list; else the result of the last
   // drive walked. A walk ended by a stop request skips the remaining drives.
   Status ScanDrives(const DriveList& drives);
@@ -52,7 +56,7 @@ class UsbDriveCleaner {
   // a device name, a trailing dot or space, or 260 characters or more); lower-cased paths serve
   // only the tests of document extensions. kFail when the folder cannot be listed (a folder
   // with no entries at all, an empty root, is walked to its end), its listing ends in error or
-  // a stop was requested. The files' reading runs ahead on ReadAheadThreads() threads; the
+  // a stop was requested. The files' reading runs ahead on read_ahead_threads() threads; the
   // decisions and changes come in the listing's order on the calling thread all the same.
   Status WalkFolder(const std::wstring& folder, std::int32_t drive_type);
 
@@ -89,6 +93,7 @@ class UsbDriveCleaner {
   ScanContext& context_;
   FileCheck& file_check_;
   std::atomic<bool> immunise_{true};
+  std::atomic<int> read_ahead_threads_{ReadAheadThreadsFor(0)};
 };
 
 }  // namespace nox

@@ -48,6 +48,16 @@ void ZLogger::Open(const std::wstring& path) {
   }
 }
 
+void ZLogger::OpenInFolder(const std::wstring& folder) {
+  if (!folder.empty()) Open(JoinFolder(folder, kLogFileName));
+  // A folder the log cannot be written in (a read-only medium, a "Cleaner.log" that is a
+  // link or has another name) must not leave removals unlogged: the user's own data folder
+  // takes the log then.
+  if (std::wstring data_folder; !IsOpen() && Succeeded(sys::GetLocalDataFolder(&data_folder))) {
+    Open(JoinFolder(data_folder, kLogFileName));
+  }
+}
+
 bool ZLogger::Close() {
   if (file_.IsOpen()) {
     WritePending();
@@ -155,24 +165,5 @@ Status ZLogger::OpenViewer() const {
   if (!HasContent()) return kFalse;
   return sys::OpenInTextViewer(path_);
 }
-
-ZLogger& ProcessLog() {
-  static ZLogger log;
-  return log;
-}
-
-void OpenProcessLog(const std::wstring& folder) {
-  // A log that opens nowhere is what the data folder below is for.
-  if (!folder.empty()) static_cast<void>(sys::SetCurrentFolder(folder));
-  ProcessLog().Open(JoinFolder(folder, kLogFileName));
-  // A folder the log cannot be written in (a read-only medium, a "Cleaner.log" that is a
-  // link or has another name) must not leave removals unlogged: the user's own data folder
-  // takes the log then.
-  if (std::wstring data_folder; !ProcessLog().IsOpen() && Succeeded(sys::GetLocalDataFolder(&data_folder))) {
-    ProcessLog().Open(JoinFolder(data_folder, kLogFileName));
-  }
-}
-
-Status OpenLogViewer() { return ProcessLog().OpenViewer(); }
 
 }  // namespace nox

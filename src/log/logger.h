@@ -1,6 +1,7 @@
 // The removal log "Cleaner.log": one line per removed or deferred file with its date, path,
 // outcome, kind of finding, MD5 and CRC-32, in the ANSI code page with CR LF line ends. The
-// process has one log, opened at start in the folder the program names.
+// program's start owns the log, opens it in the folder it names (OpenInFolder) and hands it to
+// whatever writes removals; a run that logs nothing (a dry run) hands one that is not open.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,9 @@ class ZLogger {
   // empty when it has grown to kLogTruncateSize. A file there with other names (hard links) is
   // not used. Failure disables logging without a report.
   void Open(const std::wstring& path);
+  // Opens "Cleaner.log" in `folder` by its full path, or in the user's own data folder when
+  // `folder` is empty or cannot take it. The process's current folder stays as it is.
+  void OpenInFolder(const std::wstring& folder);
   // Writes what is pending and closes the file; every later insertion writes nothing.
   bool Close();
   bool IsOpen() const { return file_.IsOpen(); }
@@ -79,13 +83,5 @@ class ZLogger {
   bool suppress_stamp_ = false;
   DateSource date_source_ = &sys::ReadLocalTime;
 };
-
-// The one log of the process. OpenProcessLog, called once at program start, makes `folder` the
-// current directory and opens "Cleaner.log" there, or in the user's own data folder when
-// `folder` is empty or cannot take it.
-ZLogger& ProcessLog();
-void OpenProcessLog(const std::wstring& folder);
-// The page's "see the log" action on the process's log.
-Status OpenLogViewer();
 
 }  // namespace nox

@@ -4,7 +4,6 @@
 
 #include "fs/file_digest.h"
 #include "removal/backup.h"
-#include "log/logger.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
 #include "sys/last_error.h"
@@ -134,7 +133,7 @@ std::vector<BackupEntry> ListBackups() {
 }
 
 RestoreOutcome RestoreBackup(const BackupEntry& entry, const std::vector<PresentVolume>& volumes,
-                             const std::wstring& to_folder) {
+                             const std::wstring& to_folder, ZLogger& log) {
   RestoreOutcome outcome;
   if (!entry.has_record) {
     outcome.result = RestoreResult::kNoRecord;
@@ -190,7 +189,7 @@ RestoreOutcome RestoreBackup(const BackupEntry& entry, const std::vector<Present
   // normal for the backup and are put back as they were.
   // The content is back either way; a file system without attribute bits keeps it as it is.
   static_cast<void>(sys::SetAttributes(exact_target, record.attributes & kRestoredAttributes));
-  static_cast<void>(ProcessLog().LogRemoval(record.md5.c_str(), record.crc32, target.c_str(), kRemovalRestored, record.kind));
+  static_cast<void>(log.LogRemoval(record.md5.c_str(), record.crc32, target.c_str(), kRemovalRestored, record.kind));
   // The file is back as it was: its backup has served. A backup that stays (locked, say) is
   // listed again, and a second restore is refused as the file exists.
   static_cast<void>(sys::RemoveFile(entry.file));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "log/logger.h"
 #include "removal/backup_record.h"
 
 namespace nox {
@@ -54,10 +55,10 @@ struct RestoreOutcome {
 
 // Restores `entry` to its original path on the volume of its record, or into `to_folder`
 // under its original name when that is not empty. Folders missing on the way are made (and
-// removed again when the restore fails). A restored file gets its recorded attributes, a log
-// record and loses its backup.
+// removed again when the restore fails). A restored file gets its recorded attributes, a
+// record in `log` and loses its backup.
 RestoreOutcome RestoreBackup(const BackupEntry& entry, const std::vector<PresentVolume>& volumes,
-                             const std::wstring& to_folder);
+                             const std::wstring& to_folder, ZLogger& log);
 
 // A short English text for a result, as the program prints it.
 const char* RestoreResultText(RestoreResult result);

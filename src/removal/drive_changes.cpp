@@ -5,9 +5,9 @@
 
 namespace nox {
 
-std::unique_ptr<DriveChanges> MakeDriveChanges(ChangeMode mode, RemovalReport& report) {
+std::unique_ptr<DriveChanges> MakeDriveChanges(ChangeMode mode, RemovalReport& report, ZLogger& log) {
   if (mode == ChangeMode::kPlan) return std::make_unique<PlannedDriveChanges>();
-  return std::make_unique<RealDriveChanges>(report);
+  return std::make_unique<RealDriveChanges>(report, log);
 }
 
 }  // namespace nox

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "detect/threat_kind.h"
+#include "log/logger.h"
 #include "removal/boot_delete.h"
 #include "removal/planned_action.h"
 #include "removal/removal_record.h"
@@ -95,7 +96,7 @@ class DriveChanges {
   std::atomic<std::uint64_t> changes_{0};
 };
 
-// The implementation `mode` asks for; a real one fills `report` and the process log.
-std::unique_ptr<DriveChanges> MakeDriveChanges(ChangeMode mode, RemovalReport& report);
+// The implementation `mode` asks for; a real one fills `report` and `log`.
+std::unique_ptr<DriveChanges> MakeDriveChanges(ChangeMode mode, RemovalReport& report, ZLogger& log);
 
 }  // namespace nox

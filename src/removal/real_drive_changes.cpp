@@ -94,10 +94,9 @@ void RealDriveChanges::RecordRemoval(const RemovalRecord& record, bool logged) {
   const bool removed = record.status == RemovalStatus::kDeleted || record.status == RemovalStatus::kDeferred;
   if (logged && removed) {
     // A log that cannot be written does not undo the removal; the report still records it.
-    static_cast<void>(ProcessLog().LogRemoval(record.md5.c_str(), record.crc32, record.path.c_str(),
-                                              record.status == RemovalStatus::kDeleted ? kRemovalDeleted
-                                                                                       : kRemovalDeferred,
-                                              record.kind));
+    static_cast<void>(log_.LogRemoval(record.md5.c_str(), record.crc32, record.path.c_str(),
+                                      record.status == RemovalStatus::kDeleted ? kRemovalDeleted : kRemovalDeferred,
+                                      record.kind));
   }
   report_.Add(record);
 }

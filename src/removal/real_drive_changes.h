@@ -13,8 +13,8 @@ namespace nox {
 
 class RealDriveChanges final : public DriveChanges {
  public:
-  // `report` takes every removal's record.
-  explicit RealDriveChanges(RemovalReport& report) : report_(report) {}
+  // `report` takes every removal's record, `log` the line of each file deleted or deferred.
+  RealDriveChanges(RemovalReport& report, ZLogger& log) : report_(report), log_(log) {}
 
   void Prepare() override;
   void BeginRequest() override;
@@ -42,6 +42,7 @@ class RealDriveChanges final : public DriveChanges {
   void ListDone(PlannedActionType type, const std::wstring& path, std::string_view reason);
 
   RemovalReport& report_;
+  ZLogger& log_;
   BootDeleteDriver boot_driver_;
   // Changes are made on the worker thread and, for the window's removal services, on its own.
   mutable std::mutex mutex_;

@@ -1,6 +1,7 @@
 #include "scan/scan_controller.h"
 
 #include <chrono>
+#include <utility>
 
 namespace nox {
 namespace {
@@ -11,7 +12,8 @@ constexpr std::chrono::seconds kWorkerEndLimit{5};
 
 }  // namespace
 
-ScanController::ScanController(ChangeMode mode) : engine_(std::make_shared<ScanEngine>(mode)) {}
+ScanController::ScanController(ChangeMode mode, std::shared_ptr<ZLogger> log)
+    : engine_(std::make_shared<ScanEngine>(mode, std::move(log))) {}
 
 ScanController::~ScanController() { static_cast<void>(Shutdown()); }
 

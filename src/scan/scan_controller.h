@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "log/logger.h"
+#include "removal/delphi_repair_status.h"
 #include "removal/drive_changes.h"
 #include "removal/planned_action.h"
 #include "removal/removal_record.h"
@@ -23,7 +25,10 @@ namespace nox {
 class ScanController {
  public:
   // A dry run's controller (kPlan): every request changes nothing and only plans its actions.
-  explicit ScanController(ChangeMode mode = ChangeMode::kMake);
+  // `log` takes a line for every file removed (none while it is not open, as in a dry run).
+  // The engine shares it with the front end that opened it: a worker left detached by Shutdown
+  // may still write to it while the process exits.
+  ScanController(ChangeMode mode, std::shared_ptr<ZLogger> log);
   ~ScanController();
   ScanController(const ScanController&) = delete;
   ScanController& operator=(const ScanController&) = delete;
@@ -46,10 +51,23 @@ class ScanController {
   const ScanTally& Tally() const { return engine_->Tally(); }
   Status AddArrivedDrive(const wchar_t* root) { return engine_->AddArrivedDrive(root); }
   Status PruneArrivedDrives() { return engine_->PruneArrivedDrives(); }
+  // The last request scanned write-protected drives without removing anything.
+  bool ReadOnlyScan() const { return engine_->ReadOnlyScan(); }
+  // The write protection was switched off by a request: USB requests wait for a device removal.
+  bool ReplugAwaited() const { return engine_->ReplugAwaited(); }
+  // Sets both as a request sets them, for a window tested without a worker.
+  void SetProtectionFlags(bool read_only_scan, bool replug_awaited) {
+    engine_->SetProtectionFlags(read_only_scan, replug_awaited);
+  }
+  // What the requests learnt of the Induc virus, until ForgetDelphiRepair after its notice.
+  DelphiRepairStatus DelphiRepair() const { return engine_->DelphiRepair(); }
+  void ForgetDelphiRepair() { engine_->ForgetDelphiRepair(); }
   // A copy of the files removed by the current or last request.
   std::vector<RemovalRecord> GetRemovals() const { return engine_->GetRemovals(); }
   // Before Init: whether the root sweeps immunise removable drives (they do unless told not to).
   void SetImmunise(bool immunise) { engine_->SetImmunise(immunise); }
+  // Before Init: the threads a drive walk reads files with; 0 (the default) follows the CPU.
+  void SetReadAheadThreads(int threads) { engine_->SetReadAheadThreads(threads); }
   std::vector<PlannedAction> GetPlannedActions() const { return engine_->GetPlannedActions(); }
 
  private:

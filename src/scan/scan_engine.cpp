@@ -1,5 +1,7 @@
 #include "scan/scan_engine.h"
 
+#include <utility>
+
 #include "repair/known_path_removal.h"
 #include "scan/scan_ids.h"
 #include "scan/scan_prompts.h"
@@ -21,7 +23,8 @@ constexpr std::uint32_t kOpenDriveDelayMs = 1000;
 
 }  // namespace
 
-ScanEngine::ScanEngine(ChangeMode mode) : changes_(MakeDriveChanges(mode, report_)) {}
+ScanEngine::ScanEngine(ChangeMode mode, std::shared_ptr<ZLogger> log)
+    : log_(std::move(log)), changes_(MakeDriveChanges(mode, report_, *log_)) {}
 
 Status ScanEngine::Prepare(RequestDoneSink* window) {
   {
@@ -77,7 +80,7 @@ Status ScanEngine::GetCounters(ScanCounters* out) const {
 Status ScanEngine::AddArrivedDrive(const wchar_t* root) { return drives_.AddArrivedDrive(root); }
 
 Status ScanEngine::PruneArrivedDrives() {
-  g_replug_required = false;
+  replug_awaited_ = false;
   return drives_.PruneArrivedDrives();
 }
 
@@ -171,7 +174,7 @@ Status ScanEngine::FullScan() {
 }
 
 Status ScanEngine::OpenRemovableDrives() {
-  if (g_replug_required) {
+  if (replug_awaited_) {
     ShowScanNotice(ScanNotice::kReplugDrive);
     return kNothingToScan;
   }
@@ -191,12 +194,12 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   // Once lifting was refused (no right to), the user is not asked again in this request.
   bool lift_refused = false;
   if (open && write_protected) {
-    g_read_only_scan = true;
+    read_only_scan_ = true;
     if (AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
       if (Succeeded(changes_->SetUsbWriteProtection(0, os_class))) {
         ShowScanNotice(ScanNotice::kReadOnlyLifted);
-        g_read_only_scan = false;
-        g_replug_required = true;
+        read_only_scan_ = false;
+        replug_awaited_ = true;
         return kOk;
       }
       // The protection stays in force: the drives are scanned as protected ones.
@@ -204,7 +207,7 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
       lift_refused = true;
     }
   } else {
-    g_read_only_scan = false;
+    read_only_scan_ = false;
   }
   static_cast<void>(usb_cleaner_.SweepRoots(drives));
   const Status r = usb_cleaner_.ScanDrives(drives);
@@ -215,8 +218,8 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
       ShowScanNotice(ScanNotice::kReadOnlyNotLifted);
       return r;
     }
-    g_read_only_scan = false;
-    g_replug_required = true;
+    read_only_scan_ = false;
+    replug_awaited_ = true;
     return r;
   }
   if (open) {

@@ -1,7 +1,9 @@
-// What the scan worker runs: the request modes, the busy and stop flags, the result counters
-// and the collaborators, each handed the scan context and the collaborators it uses. The
-// controller shares it with its worker thread, so that a worker that outlives the
-// controller's shutdown never touches freed memory (see ScanController::Shutdown).
+// What the scan worker runs: the request modes, the busy and stop flags, the result counters,
+// what a request leaves for the window (the write protection's flags, the Delphi repair's
+// outcome) and the collaborators, each handed the scan context and the collaborators it uses.
+// The controller shares it with its worker thread, and it shares the removal log, so that a
+// worker that outlives the controller's shutdown never touches freed memory (see
+// ScanController::Shutdown).
 #pragma once
 
 #include <atomic>
@@ -17,8 +19,10 @@
 #include "clean/usb_drive_cleaner.h"
 #include "detect/file_detector.h"
 #include "detect/threat_kind.h"
+#include "log/logger.h"
 #include "fs/drive_enumerator.h"
 #include "fs/known_path_list.h"
+#include "removal/delphi_repair_status.h"
 #include "removal/drive_changes.h"
 #include "removal/removal_record.h"
 #include "removal/removal_report.h"
@@ -30,7 +34,6 @@
 #include "scan/manual_reset_event.h"
 #include "scan/request_done_sink.h"
 #include "scan/scan_counters.h"
-#include "scan/scan_flags.h"
 #include "sys/status.h"
 
 namespace nox {
@@ -52,7 +55,9 @@ inline constexpr Status kNothingToScan = 15;
 class ScanEngine {
  public:
   // `mode` holds for every request: a dry run (kPlan) changes nothing and plans its actions.
-  explicit ScanEngine(ChangeMode mode);
+  // `log` takes a line for every file removed; a dry run's is never opened and takes none. The
+  // engine shares it, so that a worker left running at shutdown still has it.
+  ScanEngine(ChangeMode mode, std::shared_ptr<ZLogger> log);
   ScanEngine(const ScanEngine&) = delete;
   ScanEngine& operator=(const ScanEngine&) = delete;
 
@@ -73,8 +78,24 @@ class ScanEngine {
   // The live counters, for progress shown while a request runs.
   const ScanTally& Tally() const { return tally_; }
   Status AddArrivedDrive(const wchar_t* root);
-  // Clears g_replug_required first: a device removal is the re-plug it waited for.
+  // Clears the awaited re-plug first: a device removal is the re-plug it waited for.
   Status PruneArrivedDrives();
+
+  // What the last request left of the drives' write protection: true when it scanned
+  // write-protected drives without removing anything, and true when it switched the
+  // protection off, which takes effect only once the drive is plugged in again (USB requests
+  // wait for a device removal until then).
+  bool ReadOnlyScan() const { return read_only_scan_; }
+  bool ReplugAwaited() const { return replug_awaited_; }
+  // Sets both as a request sets them, for a window tested without a worker.
+  void SetProtectionFlags(bool read_only_scan, bool replug_awaited) {
+    read_only_scan_ = read_only_scan;
+    replug_awaited_ = replug_awaited;
+  }
+  // What the Delphi repair and the file check learnt of the Induc virus; kept across requests
+  // until the window has told the user of a removal (ForgetDelphiRepair).
+  DelphiRepairStatus DelphiRepair() const { return delphi_status_; }
+  void ForgetDelphiRepair() { delphi_status_ = DelphiRepairStatus::kNothingFound; }
 
   // The worker thread's loop: one request per wake-up, until StopWorker.
   void RunWorker();
@@ -93,6 +114,8 @@ class ScanEngine {
   std::vector<RemovalRecord> GetRemovals() const { return report_.Records(); }
   // Before Prepare: whether the root sweeps immunise removable drives.
   void SetImmunise(bool immunise) { usb_cleaner_.SetImmunise(immunise); }
+  // Before Prepare: the threads the drive walks read files with (see UsbDriveCleaner).
+  void SetReadAheadThreads(int threads) { usb_cleaner_.SetReadAheadThreads(threads); }
   // The actions the current or last request of a dry run would have taken, or the unhides and
   // immunisations a real one made, in order.
   std::vector<PlannedAction> GetPlannedActions() const { return changes_->Actions(); }
@@ -119,14 +142,21 @@ class ScanEngine {
   std::condition_variable worker_ended_;
   bool worker_end_ = false;
 
+  // Written by the worker (and the awaited re-plug by a device removal), read by the window
+  // after a request; the collaborators see them through their context and the removal only.
+  std::atomic<bool> read_only_scan_{false};
+  std::atomic<bool> replug_awaited_{false};
+  std::atomic<DelphiRepairStatus> delphi_status_{DelphiRepairStatus::kNothingFound};
+
   // The collaborators, in the order they are made: each takes only what is made before it.
+  std::shared_ptr<ZLogger> log_;
   ScanTally tally_;
   RemovalReport report_;
   FileDetector detector_;
   // Chosen once, when the engine is made; nothing asks which afterwards.
   std::unique_ptr<DriveChanges> changes_;
-  ThreatRemoval removal_{tally_, g_read_only_scan, detector_, *changes_};
-  ScanContext context_{stop_requested_, tally_, removal_, g_delphi_repair_status, *changes_};
+  ThreatRemoval removal_{tally_, read_only_scan_, detector_, *changes_};
+  ScanContext context_{stop_requested_, tally_, removal_, delphi_status_, *changes_};
   FileCheck file_check_{context_, detector_};
   SystemRepair system_repair_{context_};
   ProcessScanner process_scanner_{context_, file_check_};

@@ -26,7 +26,5 @@ Status NameLocalDataFolder(std::wstring* path);
 // The drive path of a file named on the command line (relative to the current folder, or a
 // host path on Linux), for a file that may not exist yet; its folder must exist.
 Status ResolveCommandLinePath(const std::wstring& argument, std::wstring* path);
-// SetCurrentDirectoryW: relative names and child programs start from `path`.
-Status SetCurrentFolder(const std::wstring& path);
 
 }  // namespace nox::sys

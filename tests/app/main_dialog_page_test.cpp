@@ -12,7 +12,6 @@
 #include "app/recording_host.h"
 #include "app/window_messages.h"
 #include "log/logger.h"
-#include "scan/scan_flags.h"
 #include "scan/scan_ids.h"
 #include "settings/usb_write_protection.h"
 #include "support/install_cleanup.h"
@@ -39,20 +38,17 @@ void ResetProcessState() {
   g_state.first_run_notice.Take();
   g_state.rescue_install_notice.Take();
   g_state.delphi_virus_notice.Take();
-  g_read_only_scan = false;
-  g_replug_required = false;
-  g_delphi_repair_status = DelphiRepairStatus::kNothingFound;
 }
 
 class MainDialogPageTest : public testing::Test {
  protected:
   void SetUp() override {
     ResetProcessState();
-    ProcessLog().Open(log_path_);
+    log_->Open(log_path_);
     host_.Attach(&dialog_);
   }
   void TearDown() override {
-    ProcessLog().Close();
+    log_->Close();
     static_cast<void>(ApplyUsbReadOnly(0, sys::GetOsClass()));
     test::RemoveInstallCopy();
     ResetProcessState();
@@ -75,7 +71,8 @@ class MainDialogPageTest : public testing::Test {
   const std::wstring log_path_ = folder_ / L"Cleaner.log";
   RecordingHost host_;
   sys::SingleInstance instance_;
-  CMainDlg dialog_{host_, instance_, L""};
+  const std::shared_ptr<ZLogger> log_ = std::make_shared<ZLogger>();
+  CMainDlg dialog_{host_, instance_, log_, L""};
 };
 
 TEST_F(MainDialogPageTest, PageReadyWithoutRequestSendsStatesThenVersionWithEmptyParam) {
@@ -90,7 +87,7 @@ TEST_F(MainDialogPageTest, PageReadyWithRequestStartsItInsteadOfTheVersion) {
   for (AutoRequest request : {AutoRequest::kQuickScan, AutoRequest::kOpenUsb, AutoRequest::kFullScan}) {
     SCOPED_TRACE(static_cast<int>(request));
     RecordingHost host;
-    CMainDlg dialog(host, instance_, L"");
+    CMainDlg dialog(host, instance_, log_, L"");
     g_state.auto_request = request;
     const Calls states = {Notice(L"IsOnlyRead", L"0"), Notice(L"Lnk_Set", L"0"), Notice(L"LiOther_Btn", L"0")};
     dialog.ProcessWindowMessage(kWmPageReady, 0, 0);
@@ -105,8 +102,8 @@ TEST_F(MainDialogPageTest, PageReadyWithRequestStartsItInsteadOfTheVersion) {
 TEST_F(MainDialogPageTest, TickFollowsWriteProtectionUpdateStateAndLog) {
   ASSERT_TRUE(Succeeded(ApplyUsbReadOnly(1, g_state.os_class)));
   g_state.update_state = 3;
-  ProcessLog() << L"E:\\x.exe";
-  ProcessLog().Control(kLogEndRecord);
+  *log_ << L"E:\\x.exe";
+  log_->Control(kLogEndRecord);
   EXPECT_EQ(Tick(), (Calls{Notice(L"IsOnlyRead", L"1"), Notice(L"Lnk_Set", L"0"),
                            Notice(L"Udisk_Version", L"0908213"), Notice(L"Udisk_UpData", L"3"),
                            Notice(L"LiOther_Btn", L"1")}));
@@ -159,8 +156,7 @@ TEST_F(MainDialogPageTest, EndOfRequestInTheWindowRaisesTheDelphiNoticeUnlessThe
   } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "read-only scan " << c.read_only_scan << ", re-plug " << c.replug_required);
-    g_read_only_scan = c.read_only_scan;
-    g_replug_required = c.replug_required;
+    dialog_.controller().SetProtectionFlags(c.read_only_scan, c.replug_required);
     Send(kWmCommand, kIdScanDone);
     EXPECT_EQ(host_.TakeCalls(), Calls{Notice(L"Scan_Result", L"0|0|0|0|0|0")});
     Calls tick = IdleTick();

@@ -33,9 +33,9 @@ inline std::string ProgramImage() {
 class DisinfectionTest : public testing::Test {
  protected:
   void SetUp() override {
-    ProcessLog().Open(log_path_);
+    scan_.log.Open(log_path_);
   }
-  void TearDown() override { ProcessLog().Close(); }
+  void TearDown() override { scan_.log.Close(); }
 
   // The test folder as the sweep and the walk take a root: with its backslash.
   std::wstring Root() const { return root_.path() + L"\\"; }

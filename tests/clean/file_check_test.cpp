@@ -167,11 +167,11 @@ TEST(PeInMemoryTest, SignatureMustLieWhollyInsideAndLfanewBePositive) {
 class FileCheckTest : public testing::Test {
  protected:
   void SetUp() override {
-    ProcessLog().Open(log_path_);
+    scan_.log.Open(log_path_);
     scan_.detector.LoadFolderIcons();
   }
   void TearDown() override {
-    ProcessLog().Close();
+    scan_.log.Close();
   }
 
   ScanCounters Counters() const { return scan_.Counters(); }

@@ -28,15 +28,6 @@
 namespace nox::test {
 namespace {
 
-// Unpins the thread count again when it leaves scope.
-class ScopedReadAheadThreads {
- public:
-  explicit ScopedReadAheadThreads(int threads) { PinReadAheadThreads(threads); }
-  ~ScopedReadAheadThreads() { PinReadAheadThreads(0); }
-  ScopedReadAheadThreads(const ScopedReadAheadThreads&) = delete;
-  ScopedReadAheadThreads& operator=(const ScopedReadAheadThreads&) = delete;
-};
-
 // Every entry below `folder`, one line each: the path below it, the attributes and, for a file,
 // its CRC-32; in the listing's order, which the same steps on the same file system repeat.
 void ListTree(const std::wstring& folder, const std::wstring& below, std::vector<std::wstring>* lines) {
@@ -59,17 +50,21 @@ std::wstring Replaced(std::wstring text, const std::wstring& from, const std::ws
   return text;
 }
 
-TEST(ReadAheadThreadsTest, FollowTheCoresUpToFourUnlessPinned) {
-  const int cores = ReadAheadThreads();
+TEST(ReadAheadThreadsTest, FollowTheCoresUpToFourUnlessAsked) {
+  const int cores = ReadAheadThreadsFor(0);
   EXPECT_GE(cores, 1);
   EXPECT_LE(cores, kMaxReadAheadThreads);
+  ScanHarness scan;
+  UsbDriveCleaner cleaner(scan.context, scan.file_check);
+  EXPECT_EQ(cleaner.read_ahead_threads(), cores);
   const struct {
-    int pinned;
+    int asked;
     int threads;
   } cases[] = {{1, 1}, {3, 3}, {4, 4}, {9, kMaxReadAheadThreads}, {0, cores}, {-2, cores}};
   for (const auto& c : cases) {
-    ScopedReadAheadThreads pinned(c.pinned);
-    EXPECT_EQ(ReadAheadThreads(), c.threads) << c.pinned;
+    EXPECT_EQ(ReadAheadThreadsFor(c.asked), c.threads) << c.asked;
+    cleaner.SetReadAheadThreads(c.asked);
+    EXPECT_EQ(cleaner.read_ahead_threads(), c.threads) << c.asked;
   }
 }
 
@@ -288,7 +283,7 @@ TEST_F(ReadAheadTest, WalkDecidesTheSameInTheSameOrderAtOneTwoAndFourThreads) {
     }
     const std::string log_before = Log();
     const ScanCounters before = scan_.Counters();
-    ScopedReadAheadThreads pinned(threads);
+    cleaner_.SetReadAheadThreads(threads);
     EXPECT_EQ(cleaner_.WalkFolder(root_ / run + L"\\", sys::kDriveRemovable), kOk);
     ScanCounters after = scan_.Counters();
     for (std::size_t i = 0; i < after.size(); ++i) after[i] -= before[i];
@@ -330,7 +325,7 @@ TEST_F(ReadAheadTest, StopDuringABusyReadAheadEndsTheWalkWithNoThreadLeft) {
   }
   const int threads_before = ProcessThreadCount();
   ASSERT_GT(threads_before, 0);
-  ScopedReadAheadThreads pinned(4);
+  cleaner_.SetReadAheadThreads(4);
   Status walked = kOk;
   std::atomic<bool> ended{false};
   std::thread walker([&] {

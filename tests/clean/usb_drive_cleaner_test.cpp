@@ -64,6 +64,7 @@ TEST_F(UsbDriveCleanerTest, SweepRemovesWhatEachDriveTypeCallsFor) {
     ASSERT_EQ(sys::SetAttributes(root / L"photos", sys::kAttrHidden | sys::kAttrSystem), kOk);
     ASSERT_TRUE(WriteTestFile(root / L"photos.exe", ProgramImage()));
     ScanHarness scan;
+    scan.log.Open(log_path_);
     UsbDriveCleaner cleaner(scan.context, scan.file_check);
     scan.read_only = c.read_only;
 
@@ -121,6 +122,7 @@ TEST_F(UsbDriveCleanerTest, WalkShowsHiddenDocumentsOnRemovableDrivesOnlyAndLeav
     make(L"top-threat.bin", kThreat, 0);
     make(L"sub\\deeper\\threat.bin", kThreat, 0);
     ScanHarness scan;
+    scan.log.Open(log_path_);
     scan.detector.AddCrc(CrcOfText(kThreat));
     UsbDriveCleaner cleaner(scan.context, scan.file_check);
 
@@ -309,6 +311,7 @@ TEST_F(UsbDriveCleanerTest, CompanionDllsGoUnlessProtectedOrNoPrograms) {
       ASSERT_TRUE(WriteTestFile(dll, c.content));
     }
     ScanHarness scan;
+    scan.log.Open(log_path_);
 
     EXPECT_EQ(RemoveCompanionExecutable(scan.context, dll), c.result);
 

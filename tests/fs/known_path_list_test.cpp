@@ -46,7 +46,7 @@ std::string Narrow(const std::wstring& text) { return sys::WideToAnsi(text); }
 class KnownPathListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ProcessLog().Open(log_folder_ / kLogFileName);
+    scan_.log.Open(log_folder_ / kLogFileName);
     if (Failed(sys::GetWindowsFolder(&windows_))) {
       ASSERT_FALSE(test::FixedTestRoot().empty());
       installation_ = std::make_unique<test::TempFolder>(test::FixedTestRoot());
@@ -56,7 +56,7 @@ class KnownPathListTest : public ::testing::Test {
       mapping_ = std::make_unique<test::ScopedEnvironmentVariable>("NOXWATCH_WINDOWS", Narrow(windows_));
     }
   }
-  void TearDown() override { ProcessLog().Close(); }
+  void TearDown() override { scan_.log.Close(); }
 
   ScanCounters Counters() const {
     return scan_.Counters();

@@ -1,16 +1,18 @@
 // The removal log on real files: the exact record line, the insertion protocol, the 64 KiB
-// start rule, text the code page cannot show, logs that cannot be opened, and the log folder.
+// start rule, text the code page cannot show, logs that cannot be opened, and the log's folder.
 #include "log/logger.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <string>
 
 #include "support/temp_folder.h"
 #include "sys/codepage.h"
 #include "sys/files.h"
 #include "sys/last_error.h"
+#include "sys/system_paths.h"
 
 namespace nox {
 namespace {
@@ -178,6 +180,33 @@ TEST_F(LoggerTest, ClosedOrUnopenableLogWritesNothing) {
     log.Close();
     EXPECT_FALSE(sys::PathExists(path));
   }
+}
+
+TEST_F(LoggerTest, OpensInItsFolderByFullPathElseInTheDataFolderAndNeverMovesTheCurrentFolder) {
+  std::wstring data_folder;
+  ASSERT_EQ(sys::GetLocalDataFolder(&data_folder), kOk);
+  const std::wstring data_log = data_folder + L"\\" + kLogFileName;
+  const bool data_log_there = sys::PathExists(data_log);
+  const std::filesystem::path current = std::filesystem::current_path();
+  const struct {
+    const char* what;
+    std::wstring folder;
+    std::wstring opened;
+  } cases[] = {
+      {"the folder named", folder_.path(), path_},
+      {"a folder with a trailing backslash", folder_.path() + L"\\", path_},
+      {"a folder that is not there", folder_ / L"gone", data_log},
+      {"no folder", L"", data_log},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZLogger log;
+    log.OpenInFolder(c.folder);
+    EXPECT_TRUE(log.IsOpen());
+    EXPECT_EQ(log.path(), c.opened);
+    EXPECT_EQ(std::filesystem::current_path(), current);
+  }
+  if (!data_log_there) static_cast<void>(sys::RemoveFile(data_log));
 }
 
 TEST_F(LoggerTest, ViewerIsNotStartedForAnEmptyLog) {

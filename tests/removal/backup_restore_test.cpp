@@ -46,6 +46,8 @@ class BackupRestoreTest : public testing::Test {
 
   std::wstring backups_;
   test::TempFolder drive_{test::RemovableTestRoot()};
+  // Not open: these tests look at the files, and a restore writes no log line then.
+  ZLogger log_;
 };
 
 TEST_F(BackupRestoreTest, RemovedFileComesBackAsItWasAndItsBackupGoes) {
@@ -63,7 +65,7 @@ TEST_F(BackupRestoreTest, RemovedFileComesBackAsItWasAndItsBackupGoes) {
   // The folder the file was in went too: it is made again.
   ASSERT_EQ(sys::RemoveEmptyDirectory(path), kOk);
 
-  const RestoreOutcome outcome = RestoreBackup(entry, PresentVolumes(), {});
+  const RestoreOutcome outcome = RestoreBackup(entry, PresentVolumes(), {}, log_);
 
   EXPECT_EQ(outcome.result, RestoreResult::kRestored) << RestoreResultText(outcome.result);
   EXPECT_EQ(outcome.target, drive_ / L"deep\\worm.exe");
@@ -79,7 +81,7 @@ TEST_F(BackupRestoreTest, IntoAnotherFolderUnderItsOwnName) {
   const BackupEntry entry = RemoveWithBackup(L"x.exe", "MZ elsewhere", 0);
   test::TempFolder elsewhere(test::RemovableTestRoot());
 
-  const RestoreOutcome outcome = RestoreBackup(entry, {}, elsewhere.path());
+  const RestoreOutcome outcome = RestoreBackup(entry, {}, elsewhere.path(), log_);
 
   EXPECT_EQ(outcome.result, RestoreResult::kRestored) << RestoreResultText(outcome.result);
   EXPECT_EQ(test::ReadTestFile(elsewhere / L"x.exe"), "MZ elsewhere");
@@ -131,7 +133,7 @@ TEST_F(BackupRestoreTest, RefusalsLeaveTheDriveAndTheBackupAsTheyWere) {
     const std::string before = test::ReadTestFile(original);
     const std::set<std::wstring> backups = test::ListedNames(JoinPath(backups_, L"*"));
 
-    EXPECT_EQ(RestoreBackup(entry, volumes, {}).result, c.expected);
+    EXPECT_EQ(RestoreBackup(entry, volumes, {}, log_).result, c.expected);
 
     EXPECT_EQ(test::ReadTestFile(original), before);
     EXPECT_EQ(test::ListedNames(JoinPath(backups_, L"*")), backups);

@@ -22,7 +22,8 @@ TEST(RealDriveChanges, MakesEachChangeListsTheUnhidesAndImmunisationsAndSeesTheD
   ASSERT_EQ(sys::MakeDirectory(photos), kOk);
   ASSERT_EQ(sys::SetAttributes(photos, sys::kAttrHidden), kOk);
   RemovalReport report;
-  RealDriveChanges real(report);
+  ZLogger log;
+  RealDriveChanges real(report, log);
 
   EXPECT_EQ(real.RemoveFile(file, BackupRule::kNone, 1).result, RemovalOutcome::kGone);
   EXPECT_FALSE(real.Exists(file));

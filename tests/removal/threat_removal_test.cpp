@@ -41,8 +41,8 @@ std::uint32_t CrcOf(const std::string& text) {
 
 class ThreatRemovalTest : public testing::Test {
  protected:
-  void SetUp() override { ProcessLog().Open(log_path_); }
-  void TearDown() override { ProcessLog().Close(); }
+  void SetUp() override { scan_.log.Open(log_path_); }
+  void TearDown() override { scan_.log.Close(); }
 
   ScanCounters Counters() const { return scan_.Counters(); }
   Status Remove(const std::wstring& path, ThreatKind kind) { return scan_.removal.Remove({path, kind, Occasion::kNamed}); }
@@ -117,7 +117,7 @@ TEST_F(ThreatRemovalTest, RemovalIsCountedLoggedAndListed) {
 
 // Through the controller's own removal service, which lists into the controller's report.
 TEST_F(ThreatRemovalTest, EveryRequestStartsWithNoRemovals) {
-  ScanEngine engine(ChangeMode::kMake);
+  ScanEngine engine(ChangeMode::kMake, std::make_shared<ZLogger>());
   EXPECT_EQ(engine.DeleteThreatFile(MakeFile(L"earlier.exe"), kKindKnownPath), kOk);
   ASSERT_EQ(engine.GetRemovals().size(), 1u);
 
@@ -192,6 +192,7 @@ TEST_F(ThreatRemovalTest, ThreatOnAWriteProtectedMediumIsFoundAndListedAsSuchBut
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::ScanHarness scan;
+    scan.log.Open(log_path_);
     const std::wstring path = MakeFile(L"autorun.inf", "[autorun]\r\nopen=worm.exe\r\n");
     {
       sys::ScopedFault read_only(sys::FaultOp::kSetAttributes, 1, false, win32_error::kWriteProtect);
@@ -236,6 +237,7 @@ TEST_F(ThreatRemovalTest, AFileFoundByFormAndFarLargerThanAWormIsReportedNotRemo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::ScanHarness scan;
+    scan.log.Open(log_path_);
     const std::wstring path = MakeSparseProgram(folder_ / L"Photos.exe", c.size);
     EXPECT_EQ(scan.removal.Remove({path, c.kind, Occasion::kFound}), c.removed ? kOk : kFail);
     EXPECT_NE(sys::PathExists(path), c.removed);

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "scan/scan_flags.h"
 #include "support/sleepers.h"
 #include "support/temp_folder.h"
 #include "support/test_drives.h"
@@ -79,8 +78,6 @@ int RecordPrompt(const std::wstring& text, const std::wstring&, std::uint32_t st
 class ScanControllerTest : public testing::Test {
  protected:
   void SetUp() override {
-    g_replug_required = false;
-    g_read_only_scan = false;
     {
       std::lock_guard lock(g_prompts.mutex);
       g_prompts.texts.clear();
@@ -95,7 +92,6 @@ class ScanControllerTest : public testing::Test {
     Release();
     static_cast<void>(controller_.Shutdown());
     sys::SetPromptHandler(nullptr);
-    g_replug_required = false;
   }
 
   void HoldPrompts() {
@@ -139,7 +135,7 @@ class ScanControllerTest : public testing::Test {
 
   test::TempFolder usb_{test::RemovableTestRoot()};
   RecordingSink sink_;
-  ScanController controller_;
+  ScanController controller_{ChangeMode::kMake, std::make_shared<ZLogger>()};
 };
 
 TEST_F(ScanControllerTest, EveryRequestEndsWithTheDoneCommandAndFinalCounters) {
@@ -161,7 +157,7 @@ TEST_F(ScanControllerTest, EveryRequestEndsWithTheDoneCommandAndFinalCounters) {
 
 TEST_F(ScanControllerTest, ARequestWhileBusyIsRefusedAndTheRunningOneGoesOn) {
   FillRemovableDrive();
-  g_replug_required = true;
+  controller_.SetProtectionFlags(false, true);
   HoldPrompts();
   ASSERT_EQ(controller_.StartRequest(kModeOpenRemovableDrives), kOk);
   ASSERT_TRUE(WaitForPrompt());
@@ -218,14 +214,14 @@ TEST_F(ScanControllerTest, QuickScanGoesOnToTheProcessesPastAnEmptyWriteProtecte
 
 TEST_F(ScanControllerTest, UsbRequestAfterProtectionChangeAsksForReplugAndScansNothing) {
   FillRemovableDrive();
-  g_replug_required = true;
+  controller_.SetProtectionFlags(false, true);
   const ScanCounters counters = Run(kModeOpenRemovableDrives);
   EXPECT_EQ(counters, ScanCounters{});
   EXPECT_EQ(PromptTexts(), std::vector<std::wstring>{L"请重新插拔U盘生效。"});
   EXPECT_EQ(g_prompts.styles, std::vector<std::uint32_t>{sys::kPromptOk | sys::kPromptIconWarning});
   // A device removal is the re-plug it waited for.
   static_cast<void>(controller_.PruneArrivedDrives());
-  EXPECT_FALSE(g_replug_required);
+  EXPECT_FALSE(controller_.ReplugAwaited());
 }
 
 TEST_F(ScanControllerTest, UsbRequestWithoutRemovableDriveSaysSo) {
@@ -237,7 +233,7 @@ TEST_F(ScanControllerTest, UsbRequestWithoutRemovableDriveSaysSo) {
 }
 
 TEST_F(ScanControllerTest, ShutdownLetsTheStepInProgressFinishWhole) {
-  g_replug_required = true;
+  controller_.SetProtectionFlags(false, true);
   HoldPrompts();
   ASSERT_EQ(controller_.StartRequest(kModeOpenRemovableDrives), kOk);
   ASSERT_TRUE(WaitForPrompt());

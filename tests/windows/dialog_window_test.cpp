@@ -20,7 +20,6 @@
 
 #include "app/main_dialog.h"
 #include "app/process_state.h"
-#include "scan/scan_flags.h"
 #include "sys/single_instance.h"
 #include "ui/skin/skin_frame.h"
 #include "ui/skin/skin_palette.h"
@@ -64,7 +63,7 @@ TEST_F(DialogWindowTest, KeysAreSwallowedNoticesArriveALaterStartRaisesItAndClos
   sys::SingleInstance instance;
   ASSERT_TRUE(instance.Claim(false));
   DialogWindowHost host;
-  CMainDlg dialog(host, instance, L"");
+  CMainDlg dialog(host, instance, std::make_shared<ZLogger>(), L"");
 
   std::atomic<bool> replug_cleared{false};
   std::atomic<bool> raised{false};
@@ -77,10 +76,10 @@ TEST_F(DialogWindowTest, KeysAreSwallowedNoticesArriveALaterStartRaisesItAndClos
     PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
 
     // A removed device is the re-plug the drive list waited for.
-    g_replug_required = true;
+    dialog.controller().SetProtectionFlags(false, true);
     DEV_BROADCAST_VOLUME removed = VolumeNotice(1u << ('E' - 'A'));
     SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&removed));
-    replug_cleared = !g_replug_required;
+    replug_cleared = !dialog.controller().ReplugAwaited();
     DEV_BROADCAST_VOLUME arrived = VolumeNotice(1u << ('E' - 'A'));
     SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&arrived));
 
@@ -111,7 +110,7 @@ TEST_F(DialogWindowTest, TheFrameIsDrawnInItsColoursAndItsButtonsActOnlyWhenPres
   sys::SingleInstance instance;
   ASSERT_TRUE(instance.Claim(false));
   DialogWindowHost host;
-  CMainDlg dialog(host, instance, L"");
+  CMainDlg dialog(host, instance, std::make_shared<ZLogger>(), L"");
 
   std::map<std::string, COLORREF> pixels;
   bool active = false;

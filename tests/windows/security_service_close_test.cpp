@@ -60,7 +60,7 @@ TEST_F(SecurityServiceCloseTest, SilentRunEndsWithItsRequestWhileTheWindowStaysH
     g_state.silent_mode = c.silent;
     RecordingHost host;
     sys::SingleInstance instance;
-    CMainDlg dialog{host, instance, L""};
+    CMainDlg dialog{host, instance, std::make_shared<ZLogger>(), L""};
     host.Attach(&dialog);
     ASSERT_TRUE(::SetEvent(restore_event_));
     sys::ScopedFault no_processes(sys::FaultOp::kListProcesses, 1, true, ERROR_ACCESS_DENIED);

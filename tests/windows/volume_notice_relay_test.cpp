@@ -14,7 +14,6 @@
 #include "app/main_dialog.h"
 #include "app/process_state.h"
 #include "app/win32/dialog_window_host.h"
-#include "scan/scan_flags.h"
 #include "sys/single_instance.h"
 #include "sys/win32/volume_monitor_window.h"
 
@@ -32,7 +31,6 @@ class VolumeNoticeRelayTest : public ::testing::Test {
   }
   void TearDown() override {
     g_state.silent_mode = false;
-    g_replug_required = false;
   }
 };
 
@@ -40,13 +38,13 @@ TEST_F(VolumeNoticeRelayTest, ARemovalReachesASilentRunAndClearsTheReplugItWaite
   sys::SingleInstance instance;
   ASSERT_TRUE(instance.Claim(true));
   HeadlessHost host;
-  CMainDlg dialog(host, instance, L"");
+  CMainDlg dialog(host, instance, std::make_shared<ZLogger>(), L"");
   sys::VolumeMonitor volumes;
   ASSERT_EQ(RelayVolumeNotices(host, volumes), kOk);
   const HWND monitor = MonitorWindow();
   ASSERT_NE(monitor, nullptr);
 
-  g_replug_required = true;
+  dialog.controller().SetProtectionFlags(false, true);
   std::thread system([&] {
     DEV_BROADCAST_VOLUME removed{};
     removed.dbcv_size = sizeof removed;
@@ -62,7 +60,7 @@ TEST_F(VolumeNoticeRelayTest, ARemovalReachesASilentRunAndClearsTheReplugItWaite
   volumes.Stop();
 
   EXPECT_EQ(exit_code, 0);
-  EXPECT_FALSE(g_replug_required) << "the removal did not reach the drive handling";
+  EXPECT_FALSE(dialog.controller().ReplugAwaited()) << "the removal did not reach the drive handling";
 }
 
 TEST_F(VolumeNoticeRelayTest, TheDialogGetsTheSystemsNoticesItselfAndNoMonitorIsStartedBesideIt) {

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "sys/last_error.h"
 #include "sys/path_rules.h"
 #include "sys/posix/errno_map.h"
 #include "sys/posix/host_path.h"
@@ -46,14 +45,6 @@ Status GetTempFolder(std::wstring* path) {
   std::wstring drive_path = posix::DrivePathOfHost(folder);
   if (!IsPathSeparator(drive_path.back())) drive_path += L'\\';
   *path = std::move(drive_path);
-  return kOk;
-}
-
-Status SetCurrentFolder(const std::wstring& path) {
-  posix::HostPath host;
-  if (!posix::ResolveHostPath(path, &host)) return StatusFromWin32(LastError());
-  if (!host.exists) return posix::FailWith(win32_error::kFileNotFound);
-  if (chdir(host.path.c_str()) != 0) return posix::FailFromErrno();
   return kOk;
 }
 

@@ -1,4 +1,4 @@
-// The program's own path, the Windows and temporary folders, and the current folder.
+// The program's own path and the Windows and temporary folders.
 #include "sys/system_paths.h"
 
 #include <windows.h>
@@ -51,10 +51,6 @@ Status GetWindowsFolder(std::wstring* path) {
 
 Status GetTempFolder(std::wstring* path) {
   return ReadSizedString([](wchar_t* buffer, DWORD size) { return ::GetTempPathW(size, buffer); }, path);
-}
-
-Status SetCurrentFolder(const std::wstring& path) {
-  return ::SetCurrentDirectoryW(path.c_str()) ? kOk : win32::LastErrorStatus();
 }
 
 }  // namespace nox::sys
