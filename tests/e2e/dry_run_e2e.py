@@ -297,7 +297,7 @@ BOTH = ("native", "wine")
 KNOWN_DIVERGENCES = {
     # Under Wine the real run defers the deletion of the read-only file with other names (Wine
     # will not delete it now), which the dry run cannot foresee; it plans the deletion.
-    "HardLinksOutside": {DELETIONS: ("wine",), DRIVES: ("wine",)},
+    "HardLinksOutside": {DELETIONS: ("wine",), DRIVES: ("wine",), COUNTERS: ("wine",)},
     # A name whose bytes are no UTF-8 is written in both reports with replacement characters,
     # so this check cannot find the entry the dry run names on the drive (the deletions, named
     # alike in both reports, are compared above).
