@@ -69,7 +69,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   // otherwise win.
   std::wstring program_path;
   if (!g_state.silent_mode && Succeeded(sys::GetProgramPath(&program_path)) &&
-      update::FinishUpdate(arguments, program_path) == 1) {
+      update::FinishUpdate(arguments, program_path) == kOk) {
     g_state.update_state = update::kUpdateNewest;
   }
   AutoRequest request = AutoRequest::kNone;

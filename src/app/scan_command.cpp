@@ -263,7 +263,7 @@ int RunScanCommand(const SubcommandLine& line) {
       static_cast<void>(enumerator.ListAll(outcome.drives));
     } else {
       for (const std::wstring& root : roots) {
-        const DriveEntry drive{root, sys::kDriveRemovable};
+        const DriveEntry drive{root, sys::DriveType::kRemovable};
         if (Failed(controller.StartDriveScan(drive))) continue;
         progress.Begin(kModeScanOneDrive, {drive});
         request_end.Wait();

@@ -1,5 +1,5 @@
 // Fingerprint helpers over the MD5 and CRC-32 digests, with the result conventions their
-// callers test: a 64-bit limit in two halves, Md5TextOfFile's 0/1 result. Every text is the
+// callers test: a 64-bit limit in two halves, a result that fails when nothing was read. Every text is the
 // caller's own, so that any thread may fingerprint at any time.
 #include "detect/fingerprints.h"
 
@@ -91,16 +91,17 @@ bool Md5TextAndCrc32OfBuffer(const void* data, std::uint32_t length, std::wstrin
   return true;
 }
 
-int Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_low, std::uint32_t limit_high) {
-  if (path == nullptr) return 1;
+Status Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_low, std::uint32_t limit_high) {
+  if (path == nullptr) return kInvalidArg;
   sys::File file = sys::File::Open(path, sys::FileAccess::kRead,
                                    sys::kShareRead | sys::kShareWrite | sys::kShareDelete,
                                    sys::FileDisposition::kOpenExisting);
-  if (!file.IsOpen()) return 1;
+  if (!file.IsOpen()) return kFail;
   const std::uint64_t limit = JoinLimit(limit_low, limit_high);
   if (limit != 0) {
     std::uint64_t size = 0;
-    if (Failed(file.Size(&size)) || ExceedsLimit(size, limit)) return 1;
+    if (const Status sized = file.Size(&size); Failed(sized)) return sized;
+    if (ExceedsLimit(size, limit)) return kFail;
   }
 
   Md5 md5;
@@ -111,13 +112,13 @@ int Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_lo
     md5.Update(block, got);
   }
   if (out != nullptr) *out = FormatDigest<std::wstring>(md5.Finish());
-  return 0;
+  return kOk;
 }
 
 Fingerprints FingerprintsOfFile(const std::wstring& path) {
   Fingerprints prints;
   static_cast<void>(Crc32OfFile(path.c_str(), &prints.crc32));
-  Md5TextOfFile(path.c_str(), &prints.md5, kFingerprintLimit, 0);
+  static_cast<void>(Md5TextOfFile(path.c_str(), &prints.md5, kFingerprintLimit, 0));
   return prints;
 }
 

@@ -32,10 +32,10 @@ bool Md5TextOfBuffer(const void* data, std::uint32_t length, std::wstring* out, 
 bool Md5TextAndCrc32OfBuffer(const void* data, std::uint32_t length, std::wstring* out, std::uint32_t* crc,
                              std::uint32_t limit_low, std::uint32_t limit_high);
 
-// MD5 text of a file's content, read in 4,096-byte blocks. Returns 0 on success and 1 on
-// failure (a null path, a file that cannot be opened, a size above a non-zero limit); *out is
-// left untouched on failure. A read error part-way gives the digest of the bytes read so far.
-int Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_low, std::uint32_t limit_high);
+// MD5 text of a file's content, read in 4,096-byte blocks. Fails for a null path, a file that
+// cannot be opened and a size above a non-zero limit; *out is left untouched on failure. A read
+// error part-way gives the digest of the bytes read so far.
+Status Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_low, std::uint32_t limit_high);
 
 // What a removal is logged and reported with: the MD5 text (empty when it could not be
 // computed) and the CRC-32 (0 when it could not be).

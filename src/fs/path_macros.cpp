@@ -135,9 +135,8 @@ constexpr Macro kMacros[] = {
 
 // The Win32 error that a failed lookup carries; a status of another kind stands as it is.
 int FailureCodeOf(Status status) {
-  const auto bits = static_cast<std::uint32_t>(status);
-  const bool win32 = (bits & 0xFFFF0000u) == 0x80070000u && (bits & 0xFFFFu) != 0;
-  return win32 ? static_cast<int>(bits & 0xFFFFu) : static_cast<int>(status);
+  const std::uint32_t error = Win32ErrorOf(status);
+  return error != 0 ? static_cast<int>(error) : static_cast<int>(status);
 }
 
 }  // namespace

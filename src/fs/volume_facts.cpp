@@ -13,7 +13,7 @@ namespace nox {
 bool FindFirstRemovableDrive(std::wstring* drive) {
   for (wchar_t letter = L'C'; letter <= L'Y'; ++letter) {
     const std::wstring candidate{letter, L':'};
-    if (sys::DriveTypeOf(candidate) == sys::kDriveRemovable) {
+    if (sys::DriveTypeOf(candidate) == sys::DriveType::kRemovable) {
       *drive = candidate;
       return true;
     }

@@ -158,8 +158,9 @@ std::wstring CopyInto(sys::CheckedFile& file, const sys::HeldFolder& folder, con
       if (sys::LastError() == win32_error::kFileExists) continue;
       break;
     }
-    if (Succeeded(file.CopyTo(folder, candidate))) return candidate;
-    const std::uint32_t error = sys::LastError();
+    const Status copied = file.CopyTo(folder, candidate);
+    if (Succeeded(copied)) return candidate;
+    const std::uint32_t error = Win32ErrorOf(copied);
     pending->Close();
     static_cast<void>(folder.Remove(temporary));
     if (error != win32_error::kFileExists && error != win32_error::kAlreadyExists) break;
@@ -206,8 +207,11 @@ struct FolderBackups {
       const bool over = budget != 0 && stored_bytes > budget;
       if (!old && !over) break;
       // One removed meanwhile (restored, say) is forgotten like one removed now.
-      if (it->second.current ||
-          (Failed(held.Remove(it->second.name)) && sys::LastError() != win32_error::kFileNotFound)) {
+      const auto removed = [&held, &it] {
+        const Status status = held.Remove(it->second.name);
+        return Succeeded(status) || Win32ErrorOf(status) == win32_error::kFileNotFound;
+      };
+      if (it->second.current || !removed()) {
         ++it;
         continue;
       }
@@ -464,9 +468,11 @@ void PruneBackups() {
   }
 }
 
-int GetBackupFolder(std::wstring* folder) {
-  *folder = ProgramFolder() + kBackupFolderName;
-  return 1;
+Status GetBackupFolder(std::wstring* folder) {
+  const std::wstring program_folder = ProgramFolder();
+  if (program_folder.empty()) return kFail;
+  *folder = program_folder + kBackupFolderName;
+  return kOk;
 }
 
 }  // namespace nox

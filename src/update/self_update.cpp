@@ -144,19 +144,19 @@ void CheckVersionAndUpdate(const Announcement& announcement, const std::wstring&
   }
 }
 
-int FinishUpdate(const std::vector<std::wstring>& arguments, const std::wstring& program_path) {
-  if (arguments.size() <= 2) return 0;
-  int ended = 0;
+Status FinishUpdate(const std::vector<std::wstring>& arguments, const std::wstring& program_path) {
+  if (arguments.size() <= 2) return kFalse;
+  Status ended = kFalse;
   for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
     if (arguments[i] != L"/u") continue;
     const std::uint32_t id = ParseProcessId(arguments[i + 1]);
     // 0 is the idle process and 4 the system; neither is ever ours.
-    if (id == 0 || id == 4) return 0;
+    if (id == 0 || id == 4) return kFalse;
     if (!EndOldProgram(id, program_path)) continue;
     sys::ShowPrompt(text::Text(kUpdatedNotice), text::Text(kUpdateCaption), sys::kPromptOk);
     RemoveBackup(program_path + kBackupSuffix);
     for (const std::wstring& part : sys::FindProgramParts(program_path)) RemoveBackup(part + kBackupSuffix);
-    ended = 1;
+    ended = kOk;
   }
   return ended;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/status.h"
 #include "update/announcement.h"
 
 namespace nox::update {
@@ -48,8 +49,8 @@ void CheckVersionAndUpdate(const Announcement& announcement, const std::wstring&
                            const std::atomic<bool>* stop);
 
 // The "/u PID" handling at start: ends process PID when its image is `program_path` or its
-// backup, says so, and removes the backups (the program's and its parts'). 1 when an old
-// program was ended, else 0.
-int FinishUpdate(const std::vector<std::wstring>& arguments, const std::wstring& program_path);
+// backup, says so, and removes the backups (the program's and its parts'). kOk when an old
+// program was ended; kFalse when the arguments name none that could be.
+Status FinishUpdate(const std::vector<std::wstring>& arguments, const std::wstring& program_path);
 
 }  // namespace nox::update

@@ -36,13 +36,13 @@ std::span<const std::uint8_t> ReleasePublicKey() {
 
 bool DownloadWithFallback(const std::wstring& address, const std::wstring& file, const sys::DownloadLimits& limits) {
   const auto start = std::chrono::steady_clock::now();
-  int result = 0;
+  Status result = kFail;
   std::thread download([&result, &limits, job = MakeDownloadJob(sys::WideToAnsi(address), sys::WideToAnsi(file))] {
     result = RunDownloadJob(job, limits);
   });
   download.join();
   // A failed download may leave an older file of the same name in place.
-  if (result == 1 && sys::PathExists(file)) return true;
+  if (Succeeded(result) && sys::PathExists(file)) return true;
   // The two downloaders share one time limit, so that the fallback cannot double it.
   sys::DownloadLimits rest = limits;
   rest.time -= std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

@@ -293,7 +293,7 @@ TEST_F(FingerprintFileTest, Md5TextOfFileReadsEveryBlock) {
   const std::wstring expected = Widen(HexOf(md5.Finish()).c_str());
 
   std::wstring text;
-  ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, kFingerprintLimit, 0), 0);
+  ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, kFingerprintLimit, 0), kOk);
   EXPECT_EQ(std::wstring(text), expected);
 }
 
@@ -307,7 +307,7 @@ TEST_F(FingerprintFileTest, ReadErrorPartWay) {
   {
     sys::ScopedFault fault(sys::FaultOp::kReadFile, 2, true, win32_error::kLockViolation);
     std::wstring text;
-    ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, 0, 0), 0);
+    ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, 0, 0), kOk);
     EXPECT_EQ(std::wstring(text), expected);
   }
   sys::ScopedFault fault(sys::FaultOp::kReadFile, 1, true, win32_error::kLockViolation);
@@ -316,27 +316,28 @@ TEST_F(FingerprintFileTest, ReadErrorPartWay) {
   EXPECT_EQ(crc, 7u);
 }
 
-TEST_F(FingerprintFileTest, Md5TextOfFileResultIsZeroOnSuccessOneOnFailure) {
+TEST_F(FingerprintFileTest, Md5TextOfFileFailsWithoutTouchingTheText) {
   const std::wstring path = Make(L"abc.txt", "abc");
   struct Case {
     const wchar_t* path;
     std::uint32_t low, high;
-    int result;
+    bool succeeds;
   };
   const std::wstring missing = folder_ / L"missing.txt";
   const Case cases[] = {
-      {path.c_str(), 3, 0, 0},     // a size equal to the limit is accepted
-      {path.c_str(), 2, 0, 1},     // one byte over
-      {path.c_str(), 2, 1, 0},     // the high half lifts the limit
-      {path.c_str(), 0, 0, 0},     // no limit
-      {missing.c_str(), 0, 0, 1},
-      {nullptr, 0, 0, 1},
+      {path.c_str(), 3, 0, true},     // a size equal to the limit is accepted
+      {path.c_str(), 2, 0, false},    // one byte over
+      {path.c_str(), 2, 1, true},     // the high half lifts the limit
+      {path.c_str(), 0, 0, true},     // no limit
+      {missing.c_str(), 0, 0, false},
+      {nullptr, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.path ? "file" : "null") << " limit " << c.high << ":" << c.low);
     std::wstring text = L"caller";
-    EXPECT_EQ(Md5TextOfFile(c.path, &text, c.low, c.high), c.result);
-    EXPECT_EQ(std::wstring(text), c.result == 0 ? L"900150983cd24fb0d6963f7d28e17f72" : L"caller");
+    const Status status = Md5TextOfFile(c.path, &text, c.low, c.high);
+    EXPECT_EQ(Succeeded(status), c.succeeds);
+    EXPECT_EQ(std::wstring(text), c.succeeds ? L"900150983cd24fb0d6963f7d28e17f72" : L"caller");
   }
 }
 

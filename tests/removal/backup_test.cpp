@@ -81,7 +81,7 @@ bool HasTickSuffix(const std::wstring& name, const std::wstring& prefix) {
 
 TEST_F(BackupFolderTest, FolderIsBackFilesBesideTheProgram) {
   std::wstring folder;
-  EXPECT_EQ(GetBackupFolder(&folder), 1);
+  EXPECT_EQ(GetBackupFolder(&folder), kOk);
   EXPECT_EQ(folder, folder_);
 }
 

@@ -88,7 +88,7 @@ TEST_F(ThreatRemovalTest, RemovalIsCountedLoggedAndListed) {
   const std::wstring path = MakeFile(L"autorun.inf", content);
   const std::uint32_t crc = CrcOf(content);
   std::wstring md5;
-  ASSERT_EQ(Md5TextOfFile(path.c_str(), &md5, kFingerprintLimit, 0), 0);
+  ASSERT_EQ(Md5TextOfFile(path.c_str(), &md5, kFingerprintLimit, 0), kOk);
   const std::wstring& md5_text = md5;
 
   EXPECT_EQ(Remove(path, kKindKnownPath), kOk);

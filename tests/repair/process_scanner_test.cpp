@@ -101,7 +101,7 @@ TEST_F(FolderSweepTest, EmptyFolderGivesOkAndMissingFolderFails) {
 // hold anything.
 TEST_F(FolderSweepTest, ProgramsBackupFolderIsSkippedButOtherBackFilesFoldersAreNot) {
   std::wstring backup;
-  GetBackupFolder(&backup);
+  ASSERT_EQ(GetBackupFolder(&backup), kOk);
   const std::wstring unique = L"noxsweep" + std::to_wstring(sys::TickCount()) + L".dat";
   const std::wstring backed_up = MakeThreat(JoinPath(backup, unique));
   const std::wstring beside_program = MakeThreat(JoinPath(ParentPart(backup), unique));

@@ -287,7 +287,7 @@ TEST_F(FinishUpdateTest, EndsTheOldProgramAndRemovesItsBackup) {
   ASSERT_NE(old_id, 0u);
   ASSERT_EQ(sys::MoveFileTo(program_, program_ + L"_bak", false), kOk);
   ScriptedPrompts prompts(sys::kAnswerOk);
-  EXPECT_EQ(FinishUpdate({L"noxwatch", L"/u", std::to_wstring(old_id)}, program_), 1);
+  EXPECT_EQ(FinishUpdate({L"noxwatch", L"/u", std::to_wstring(old_id)}, program_), kOk);
   EXPECT_EQ(prompts.asked(), std::vector<std::wstring>{L"当前专杀升级为最新版本！"});
   EXPECT_FALSE(sys::PathExists(program_ + L"_bak"));
   std::wstring image;
@@ -310,7 +310,7 @@ TEST_F(FinishUpdateTest, LeavesOtherProcessesAndTheBackupAlone) {
       {{L"noxwatch", L"/report", L"r.json"}},
       {{L"noxwatch", L"/u", std::to_wstring(sys::CurrentProcessId())}},
   };
-  for (const auto& c : cases) EXPECT_EQ(FinishUpdate(c.arguments, program_), 0);
+  for (const auto& c : cases) EXPECT_EQ(FinishUpdate(c.arguments, program_), kFalse);
   EXPECT_TRUE(prompts.asked().empty());
   EXPECT_TRUE(sys::PathExists(program_ + L"_bak"));
   std::wstring image;
