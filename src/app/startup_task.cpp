@@ -58,8 +58,8 @@ void StartupTask::Run(Shared& shared) {
     return;
   }
   update::Announcement announcement;
-  if (!update::FetchAnnouncement(update::ConfigurationAddress(), config_path, &shared.stop, &g_state.update_state,
-                                 &announcement)) {
+  if (Failed(update::FetchAnnouncement(update::ConfigurationAddress(), config_path, &shared.stop,
+                                       &g_state.update_state, &announcement))) {
     return;
   }
   g_state.os_class = sys::GetOsClass();

@@ -36,12 +36,14 @@ void InstallRescueTool(const Announcement& announcement, const std::wstring& fol
   const std::wstring cleanup = folder + kRescueInstallFiles[2];
   bool wizard_ok = false;
   bool library_ok = false;
-  std::thread wizard_download([&] { wizard_ok = DownloadSignedFile(announcement.rescue_files[0], wizard, stop); });
-  std::thread library_download([&] { library_ok = DownloadSignedFile(announcement.rescue_files[1], library, stop); });
+  std::thread wizard_download(
+      [&] { wizard_ok = Succeeded(DownloadSignedFile(announcement.rescue_files[0], wizard, stop)); });
+  std::thread library_download(
+      [&] { library_ok = Succeeded(DownloadSignedFile(announcement.rescue_files[1], library, stop)); });
   wizard_download.join();
   library_download.join();
   // All three files verify before anything of the tool runs.
-  if (!wizard_ok || !library_ok || !DownloadSignedFile(announcement.rescue_files[2], cleanup, stop)) return;
+  if (!wizard_ok || !library_ok || Failed(DownloadSignedFile(announcement.rescue_files[2], cleanup, stop))) return;
   if (FindProcessByName(kRescueWizardProgram) != 0 || Failed(sys::MakeRunnable(wizard))) return;
   static_cast<void>(sys::StartProgram(wizard, {kRescueWizardParameters}, false));
 }

@@ -35,11 +35,11 @@ inline constexpr wchar_t kBackupSuffix[] = L"_bak";
 
 // Fetches the announcement from `address` into `config_path` with its signature
 // (DownloadAnnouncement, at the present time), within the configuration's limits and until
-// *stop (may be null) becomes true. True when *announcement holds a verified one. Otherwise the
+// *stop (may be null) becomes true. kOk when *announcement holds a verified one. Otherwise the
 // check ends here, and *state becomes kUpdateDownloadFailed: the page would else say
 // "checking" for as long as it is open.
-bool FetchAnnouncement(const std::wstring& address, const std::wstring& config_path, const std::atomic<bool>* stop,
-                       std::atomic<std::int32_t>* state, Announcement* announcement);
+Status FetchAnnouncement(const std::wstring& address, const std::wstring& config_path, const std::atomic<bool>* stop,
+                         std::atomic<std::int32_t>* state, Announcement* announcement);
 
 // Compares the announced build with `own_build` as numbers, asks, downloads, checks and swaps;
 // `state` follows the steps, and the download ends once *stop (may be null) becomes true.

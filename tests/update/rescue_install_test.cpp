@@ -52,8 +52,8 @@ class RescueInstallTest : public ::testing::Test {
     const std::string path = "/" + prefix + "udconf.ini";
     ServeAnnouncement(server_, path, AnnouncementText(kFarExpiry, "Build=0908213\r\n", lines), L"release");
     Announcement announcement;
-    EXPECT_TRUE(DownloadAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), config_, nullptr,
-                                     std::chrono::system_clock::now(), &announcement));
+    EXPECT_TRUE(Succeeded(DownloadAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), config_, nullptr,
+                                     std::chrono::system_clock::now(), &announcement)));
     return announcement;
   }
 

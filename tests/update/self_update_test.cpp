@@ -62,7 +62,7 @@ class SelfUpdateTest : public ::testing::Test {
     ScriptedPrompts prompts(answer);
     std::atomic<std::int32_t> state{kUpdateChecking};
     Announcement announcement;
-    if (FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), config_, nullptr, &state, &announcement)) {
+    if (Succeeded(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), config_, nullptr, &state, &announcement))) {
       CheckVersionAndUpdate(announcement, program_, own_build_, &state, nullptr);
     }
     asked_ = prompts.asked().size();
@@ -182,8 +182,8 @@ TEST_F(SelfUpdateTest, EveryAnnouncementOrFileThatIsNotTheSignedNewerBuildLeaves
   server_.Serve("/portal.ini", Ok(portal));
   std::atomic<std::int32_t> state{kUpdateChecking};
   Announcement announcement;
-  EXPECT_FALSE(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/portal.ini")), config_, nullptr, &state,
-                                 &announcement));
+  EXPECT_TRUE(Failed(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/portal.ini")), config_, nullptr, &state,
+                                 &announcement)));
   EXPECT_EQ(state, kUpdateDownloadFailed);
   EXPECT_FALSE(sys::PathExists(config_));
 }
@@ -205,8 +205,8 @@ TEST_F(SelfUpdateTest, AFailedSwapKeepsTheProgramFile) {
     ServeAnnouncement(server_, "/udconf.ini", text, L"release");
     std::atomic<std::int32_t> state{kUpdateChecking};
     Announcement announcement;
-    ASSERT_TRUE(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_, nullptr, &state,
-                                  &announcement));
+    ASSERT_TRUE(Succeeded(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_, nullptr, &state,
+                                  &announcement)));
     ScriptedPrompts prompts(sys::kAnswerYes);
     sys::ScopedFault move_fails(sys::FaultOp::kMoveFile, failing_move, false, 19);
     CheckVersionAndUpdate(announcement, program_, kOwnBuild, &state, nullptr);
@@ -221,7 +221,7 @@ TEST_F(SelfUpdateTest, TheAnnouncementComesThroughTheFallbackOrTheCheckEndsAsFai
   std::atomic<std::int32_t> state{kUpdateChecking};
   Announcement announcement;
   // The port in the address defeats the program's own client; the platform's downloader follows it.
-  EXPECT_TRUE(FetchAnnouncement(address, config_, nullptr, &state, &announcement));
+  EXPECT_TRUE(Succeeded(FetchAnnouncement(address, config_, nullptr, &state, &announcement)));
   EXPECT_EQ(announcement.build, L"0908214");
   EXPECT_EQ(announcement.build_number, 908214u);
   EXPECT_FALSE(announcement.program.complete);
@@ -230,7 +230,7 @@ TEST_F(SelfUpdateTest, TheAnnouncementComesThroughTheFallbackOrTheCheckEndsAsFai
   EXPECT_EQ(state, kUpdateChecking);
   // A configuration left from an earlier start is no answer from the server.
   sys::ScopedFault no_fallback(sys::FaultOp::kUrlDownload, 1, true, 12029);
-  EXPECT_FALSE(FetchAnnouncement(address, config_, nullptr, &state, &announcement));
+  EXPECT_TRUE(Failed(FetchAnnouncement(address, config_, nullptr, &state, &announcement)));
   EXPECT_EQ(state, kUpdateDownloadFailed);
   EXPECT_FALSE(sys::PathExists(config_));
 }
@@ -255,7 +255,7 @@ TEST_F(SelfUpdateTest, AConfigurationThatCannotBeFetchedEndsTheCheckAsFailed) {
   for (const auto& c : cases) {
     std::atomic<std::int32_t> state{kUpdateChecking};
     Announcement announcement;
-    EXPECT_FALSE(FetchAnnouncement(sys::AnsiToWide(c.address), config_, nullptr, &state, &announcement)) << c.name;
+    EXPECT_TRUE(Failed(FetchAnnouncement(sys::AnsiToWide(c.address), config_, nullptr, &state, &announcement))) << c.name;
     EXPECT_EQ(state, kUpdateDownloadFailed) << c.name;
     EXPECT_FALSE(sys::PathExists(config_)) << c.name;
   }
