@@ -134,7 +134,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   }
   // After the report's path is resolved: the log makes its own folder the current one.
   std::wstring log_folder;
-  FindLogFolder(&log_folder);
+  static_cast<void>(FindLogFolder(&log_folder));
   // A dry run writes no log line, and opening the log may cut a long one short.
   if (!g_state.dry_run) OpenProcessLog(log_folder);
 

@@ -126,7 +126,7 @@ int RunRestoreCommand(const std::vector<std::wstring>& arguments) {
   const std::vector<std::wstring> ids = ArgumentsOf(arguments, kRestoreSwitch);
   // After the paths are resolved: the log makes its own folder the current one.
   std::wstring log_folder;
-  FindLogFolder(&log_folder);
+  static_cast<void>(FindLogFolder(&log_folder));
   OpenProcessLog(log_folder);
   const std::string drive_error = sys::DriveConfigurationError();
   if (!drive_error.empty()) {

@@ -232,7 +232,7 @@ int RunScanCommand(const SubcommandLine& line) {
   g_state.silent_mode = true;
   g_state.dry_run = line.dry_run;
   std::wstring log_folder;
-  FindLogFolder(&log_folder);
+  static_cast<void>(FindLogFolder(&log_folder));
   if (!line.dry_run) OpenProcessLog(log_folder);
 
   sys::SingleInstance instance;

@@ -73,7 +73,7 @@ Status ProgramFolder(std::wstring* value) {
 // Empty when no removable drive is present.
 Status RemovableDrive(std::wstring* value) {
   value->clear();
-  FindFirstRemovableDrive(value);
+  static_cast<void>(FindFirstRemovableDrive(value));
   return kOk;
 }
 

@@ -229,7 +229,7 @@ struct FolderBackups {
   // `stem` (upper case, with its "_").
   void ReadRecordsOf(const std::wstring& stem) {
     for (auto it = unread.lower_bound(stem); it != unread.end() && it->first.starts_with(stem);) {
-      if (BackupRecord record; ReadBackupRecord(PathIn(folder, it->second + kBackupRecordSuffix), &record)) {
+      if (BackupRecord record; Succeeded(ReadBackupRecord(PathIn(folder, it->second + kBackupRecordSuffix), &record))) {
         Learn(it->second, record);
       }
       it = unread.erase(it);
@@ -243,7 +243,8 @@ bool StillThere(const std::wstring& folder, const FolderBackups::Known& known, c
   std::uint64_t size = 0;
   BackupRecord record;
   const sys::File copy = sys::File::OpenToRead(PathIn(folder, known.name), sys::kShareRead, &size);
-  return copy.IsOpen() && size == known.size && ReadBackupRecord(PathIn(folder, known.name + kBackupRecordSuffix), &record) &&
+  return copy.IsOpen() && size == known.size &&
+         Succeeded(ReadBackupRecord(PathIn(folder, known.name + kBackupRecordSuffix), &record)) &&
          record.serial == known.serial && record.size == known.size && record.md5 == known.md5 &&
          EqualsNoCase(record.path, path);
 }
@@ -275,7 +276,7 @@ void ReadFolder(const sys::HeldFolder& held, FolderBackups* backups) {
       // The record is written after the copy is whole and digested: a whole record vouches
       // for its copy. Anything less, and the original is still where it was.
       BackupRecord record;
-      if (ReadBackupRecord(held.PathOf(temporary), &record) && record.size == copy->second &&
+      if (Succeeded(ReadBackupRecord(held.PathOf(temporary), &record)) && record.size == copy->second &&
           Succeeded(held.Rename(temporary, record_name))) {
         continue;
       }

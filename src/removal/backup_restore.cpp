@@ -32,7 +32,7 @@ void ListFolder(const std::wstring& folder, std::vector<BackupEntry>* entries) {
     // Names from a drive may be ones plain paths take for devices ("aux.exe_1").
     entry.file = ExactVerbatimPath(folder + L"\\" + found.name);
     entry.size = found.size;
-    entry.has_record = ReadBackupRecord(entry.file + kBackupRecordSuffix, &entry.record);
+    entry.has_record = Succeeded(ReadBackupRecord(entry.file + kBackupRecordSuffix, &entry.record));
     // A backup being made, or cut short, is no backup yet.
     if (!entry.has_record && sys::PathExists(entry.file + kBackupRecordTemporarySuffix)) continue;
     entries->push_back(std::move(entry));

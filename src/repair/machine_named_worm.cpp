@@ -63,10 +63,10 @@ MachineWormNames DeriveMachineWormNames(const std::wstring& identity) {
   return names;
 }
 
-bool DeleteRegistryValue(const std::wstring& name, sys::RegistryRoot root, const std::wstring& subkey) {
+Status DeleteRegistryValue(const std::wstring& name, sys::RegistryRoot root, const std::wstring& subkey) {
   sys::RegistryKey key;
-  if (Failed(sys::RegistryKey::Open(root, subkey, true, &key))) return false;
-  return Succeeded(key.DeleteValue(name));
+  if (const Status opened = sys::RegistryKey::Open(root, subkey, true, &key); Failed(opened)) return opened;
+  return key.DeleteValue(name);
 }
 
 Status SystemRepair::RepairMachineNamedWorm() {
@@ -122,7 +122,7 @@ Status SystemRepair::RepairMachineNamedWorm() {
       if (context_.plan.dry_run()) {
         PlanRunValueDeletion(context_.plan, value);
       } else {
-        DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey);
+        static_cast<void>(DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey));
       }
     }
   }

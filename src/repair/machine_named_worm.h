@@ -24,7 +24,8 @@ struct MachineWormNames {
 // The names for an identity number's text (the empty text when the disk could not be asked).
 MachineWormNames DeriveMachineWormNames(const std::wstring& identity);
 
-// RegDeleteValueW of `name` in `subkey`, opened for setting values; true when it was deleted.
-bool DeleteRegistryValue(const std::wstring& name, sys::RegistryRoot root, const std::wstring& subkey);
+// RegDeleteValueW of `name` in `subkey`, opened for setting values: the key's or the deletion's
+// status.
+Status DeleteRegistryValue(const std::wstring& name, sys::RegistryRoot root, const std::wstring& subkey);
 
 }  // namespace nox

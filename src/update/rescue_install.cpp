@@ -12,22 +12,22 @@
 
 namespace nox::update {
 
-bool LocateRescueTool(RescueToolPaths* paths) {
+Status LocateRescueTool(RescueToolPaths* paths) {
   std::wstring folder;
-  if (!FindRescueToolFolder(&folder)) return false;
+  if (const Status found = FindRescueToolFolder(&folder); Failed(found)) return found;
   paths->security_program = JoinPath(folder, kRescueSecurityProgram);
   paths->wizard_program = JoinPath(folder, kRescueWizardProgram);
-  return true;
+  return kOk;
 }
 
-bool PrepareRescueFolder(const std::wstring& program_files, std::wstring* folder) {
+Status PrepareRescueFolder(const std::wstring& program_files, std::wstring* folder) {
   std::wstring path = program_files;
   for (const wchar_t* level : {L"Vardenic", L"QELD"}) {
     path = JoinPath(path, level);
-    if (Failed(sys::MakeDirectory(path)) && !sys::IsDirectoryPath(path)) return false;
+    if (const Status made = sys::MakeDirectory(path); Failed(made) && !sys::IsDirectoryPath(path)) return made;
   }
   *folder = path + L"\\";
-  return true;
+  return kOk;
 }
 
 void InstallRescueTool(const Announcement& announcement, const std::wstring& folder, const std::atomic<bool>* stop) {

@@ -117,7 +117,7 @@ TEST(PathMacroTest, ResultMustLeaveRoomForTheTerminator) {
 
 TEST(PathMacroTest, DiskIsTheFirstRemovableDrive) {
   std::wstring drive;
-  ASSERT_TRUE(FindFirstRemovableDrive(&drive));
+  ASSERT_TRUE(Succeeded(FindFirstRemovableDrive(&drive)));
   std::wstring out;
   ASSERT_EQ(Expand(L"%DISK%\\autorun.inf", &out), 0);
   EXPECT_EQ(out, drive + L"\\autorun.inf");

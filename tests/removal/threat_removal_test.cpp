@@ -382,7 +382,7 @@ TEST_F(ThreatRemovalTest, ShellMetacharacterTreeIsRemovedWhole) {
   const std::wstring root = folder_ / L"& x";
   const std::wstring deep = root + L"\\%PATH%\\^& calc\\a;b'$(id)";
   std::wstring chain = deep;
-  ASSERT_TRUE(CreateFolderChain(&chain, false));
+  ASSERT_TRUE(Succeeded(CreateFolderChain(&chain, false)));
   const std::wstring con = VerbatimPath(deep + L"\\con");
   ASSERT_EQ(sys::MakeDirectory(con), kOk);
   ASSERT_EQ(sys::MakeDirectory(con + L"\\inner & more"), kOk);

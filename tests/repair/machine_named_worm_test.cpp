@@ -100,7 +100,7 @@ class MachineWormRepairTest : public testing::Test {
     RemoveWormPaths();
     if (!start_menu_existed_) static_cast<void>(scan_.removal.RemoveTree(JoinPath(profile_, kStartMenu), kKindSilent));
     for (const std::wstring& value : {names_.n1, L"xp-" + names_.n4, names_.n5, std::wstring(kOtherRunValue)}) {
-      DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey);
+      static_cast<void>(DeleteRegistryValue(value, sys::RegistryRoot::kLocalMachine, kRunKey));
     }
   }
 
@@ -126,7 +126,7 @@ class MachineWormRepairTest : public testing::Test {
 
   std::wstring MakeFile(const std::wstring& path) {
     std::wstring folder(ParentPart(path));
-    CreateFolderChain(&folder, false);
+    static_cast<void>(CreateFolderChain(&folder, false));
     EXPECT_TRUE(test::WriteTestFile(path, "worm " + Narrow(path))) << Narrow(path);
     return path;
   }
@@ -237,20 +237,20 @@ TEST(MachineWormUnmappedTest, NothingIsCreatedOrRemovedWithoutAWindowsFolder) {
   }
   EXPECT_TRUE(HasRunValue(names.n1));
   EXPECT_EQ(scan.Counters(), ScanCounters{});
-  DeleteRegistryValue(names.n1, sys::RegistryRoot::kLocalMachine, kRunKey);
+  static_cast<void>(DeleteRegistryValue(names.n1, sys::RegistryRoot::kLocalMachine, kRunKey));
 }
 
 TEST(DeleteRegistryValueTest, OnlyAnExistingValueOfAnExistingKeyIsDeleted) {
   const std::wstring key = L"SOFTWARE\\noxwatch-tests\\run-values";
-  EXPECT_FALSE(DeleteRegistryValue(L"v", sys::RegistryRoot::kLocalMachine, key));
+  EXPECT_TRUE(Failed(DeleteRegistryValue(L"v", sys::RegistryRoot::kLocalMachine, key)));
   {
     sys::RegistryKey created;
     ASSERT_EQ(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, key, &created), kOk);
     ASSERT_EQ(created.SetDword(L"V", 1), kOk);
   }
-  EXPECT_FALSE(DeleteRegistryValue(L"w", sys::RegistryRoot::kLocalMachine, key));
-  EXPECT_TRUE(DeleteRegistryValue(L"v", sys::RegistryRoot::kLocalMachine, key));
-  EXPECT_FALSE(DeleteRegistryValue(L"v", sys::RegistryRoot::kLocalMachine, key));
+  EXPECT_TRUE(Failed(DeleteRegistryValue(L"w", sys::RegistryRoot::kLocalMachine, key)));
+  EXPECT_EQ(DeleteRegistryValue(L"v", sys::RegistryRoot::kLocalMachine, key), kOk);
+  EXPECT_TRUE(Failed(DeleteRegistryValue(L"v", sys::RegistryRoot::kLocalMachine, key)));
   static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, key));
   static_cast<void>(sys::DeleteRegistryKey(sys::RegistryRoot::kLocalMachine, L"SOFTWARE\\noxwatch-tests"));
 }

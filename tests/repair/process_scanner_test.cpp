@@ -42,7 +42,7 @@ class FolderSweepTest : public testing::Test {
   std::wstring MakeClean(const std::wstring& path) { return MakeFile(path, std::string(2000, 'c')); }
   static std::wstring MakeFile(const std::wstring& path, const std::string& content) {
     std::wstring folder(ParentPart(path));
-    CreateFolderChain(&folder, false);
+    static_cast<void>(CreateFolderChain(&folder, false));
     EXPECT_TRUE(test::WriteTestFile(path, content));
     return path;
   }

@@ -193,11 +193,11 @@ TEST_F(ShortcutInstallerTest, OnlyDrivePathsAreRecordedAsOldPath) {
 }
 
 TEST_F(ShortcutInstallerTest, RegistrationMarksOnlyTheFirstStart) {
-  EXPECT_TRUE(RegisterInstall(program_));
+  EXPECT_EQ(RegisterInstall(program_), kOk);
   EXPECT_EQ(Dword(L"noxwatch.exe"), 1u);
   EXPECT_EQ(Dword(L"KillRunOnceComplete"), 1u);
   EXPECT_EQ(Text(L"Path"), user_.path());
-  EXPECT_FALSE(RegisterInstall(installed_));
+  EXPECT_EQ(RegisterInstall(installed_), kFalse);
   EXPECT_EQ(Text(L"Path"), install_folder_);
   EXPECT_EQ(Dword(L"Type"), std::nullopt);
 }

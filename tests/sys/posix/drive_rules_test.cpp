@@ -113,12 +113,12 @@ TEST_F(DriveRulesTest, NoListedDriveFailsEvenWithAHeldEntry) {
 TEST_F(DriveRulesTest, FirstRemovableDriveFromC) {
   map_.Map({{'A', "removable"}, {'D', "fixed"}, {'E', "removable"}, {'G', "removable"}});
   std::wstring drive;
-  ASSERT_TRUE(FindFirstRemovableDrive(&drive));
+  ASSERT_TRUE(Succeeded(FindFirstRemovableDrive(&drive)));
   EXPECT_EQ(drive, L"E:");
 
   map_.Map({{'A', "removable"}, {'F', "fixed"}});
   drive = L"untouched";
-  EXPECT_FALSE(FindFirstRemovableDrive(&drive));
+  EXPECT_TRUE(Failed(FindFirstRemovableDrive(&drive)));
   EXPECT_EQ(drive, L"untouched");
 }
 
