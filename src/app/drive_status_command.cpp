@@ -89,9 +89,10 @@ int RunStatusCommand(const std::vector<std::wstring>& arguments) {
     json += first ? "{\"root\": " : ", {\"root\": ";
     first = false;
     AppendJsonString(json, root);
-    json += std::string(", \"type\": ") + std::to_string(static_cast<std::int32_t>(type)) + ", \"immunised\": " + (immunised ? "true" : "false") +
-            ", \"write_protected\": " + (write_protected ? "true" : "false") + ", \"backups\": " + std::to_string(count) +
-            "}";
+    json += std::string(", \"type\": ") + std::to_string(static_cast<std::int32_t>(type)) +
+            ", \"immunised\": " + (immunised ? "true" : "false") +
+            ", \"write_protected\": " + (write_protected ? "true" : "false") +
+            ", \"backups\": " + std::to_string(count) + "}";
   }
   json += "]}\n";
   WriteCommandReport(report_path, json);

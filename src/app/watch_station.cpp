@@ -126,7 +126,8 @@ int WatchStation::Run() {
     }
     if (removal_seen_) {
       removal_seen_ = false;
-      std::erase_if(arrived_, [](const std::wstring& root) { return sys::DriveTypeOf(root) != sys::DriveType::kRemovable; });
+      std::erase_if(arrived_,
+                    [](const std::wstring& root) { return sys::DriveTypeOf(root) != sys::DriveType::kRemovable; });
       if (scanning_ && !volume_.interrupted && sys::DriveTypeOf(scanning_->root) != sys::DriveType::kRemovable) {
         volume_.interrupted = true;
         static_cast<void>(controller_.RequestStop());  // always kOk

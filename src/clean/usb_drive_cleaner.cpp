@@ -104,7 +104,9 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
       if (context_.plan.ChangedBefore(path)) continue;
       if (HasAttribute(entry.attributes, sys::kAttrDirectory)) {
         // The fixed-drive type makes a companion's removal also show the folder again.
-        if (HasAttribute(entry.attributes, sys::kAttrHidden)) static_cast<void>(CheckFakeFolderExecutables(&path, sys::DriveType::kFixed));
+        if (HasAttribute(entry.attributes, sys::kAttrHidden)) {
+          static_cast<void>(CheckFakeFolderExecutables(&path, sys::DriveType::kFixed));
+        }
         static_cast<void>(CheckFolderCompanions(path));
       } else if (EqualsNoCase(entry.name, L"autorun.inf")) {
         if (!removable) static_cast<void>(AnalyseAutorun(context_, ReachablePath(path)));

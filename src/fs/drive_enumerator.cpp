@@ -19,7 +19,9 @@ bool IsSkippedRemovableRoot(std::wstring_view root) {
   return std::any_of(kSkipped.begin(), kSkipped.end(), [&](std::wstring_view s) { return EqualsNoCase(root, s); });
 }
 
-bool IsFixedOrRemovable(sys::DriveType type) { return type == sys::DriveType::kFixed || type == sys::DriveType::kRemovable; }
+bool IsFixedOrRemovable(sys::DriveType type) {
+  return type == sys::DriveType::kFixed || type == sys::DriveType::kRemovable;
+}
 
 }  // namespace
 
@@ -33,7 +35,9 @@ DriveList DriveEnumerator::Refresh() {
   for (const std::wstring& root : sys::LogicalDriveRoots()) {
     const sys::DriveType type = sys::DriveTypeOf(root);
     if (type == sys::DriveType::kRemovable && IsSkippedRemovableRoot(root)) continue;
-    if (type != sys::DriveType::kRemovable && type != sys::DriveType::kFixed && type != sys::DriveType::kRamdisk) continue;
+    if (type != sys::DriveType::kRemovable && type != sys::DriveType::kFixed && type != sys::DriveType::kRamdisk) {
+      continue;
+    }
     const bool has_arrived =
         std::any_of(arrived.begin(), arrived.end(), [&](const std::wstring& a) { return EqualsNoCase(a, root); });
     current.push_back({root, has_arrived ? sys::DriveType::kRemovable : type});

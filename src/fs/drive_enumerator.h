@@ -14,7 +14,7 @@
 namespace nox {
 
 struct DriveEntry {
-  std::wstring root;  // "E:\", upper-case letter
+  std::wstring root;                               // "E:\", upper-case letter
   sys::DriveType type = sys::DriveType::kUnknown;  // removable, fixed or RAM disk
 };
 

@@ -103,7 +103,8 @@ std::vector<PresentVolume> PresentVolumes() {
   for (const std::wstring& root : sys::LogicalDriveRoots()) {
     // Optical and empty drives would be asked for a medium; backups never came from them.
     const sys::DriveType type = sys::DriveTypeOf(root);
-    if (type != sys::DriveType::kRemovable && type != sys::DriveType::kFixed && type != sys::DriveType::kRemote && type != sys::DriveType::kRamdisk) {
+    if (type != sys::DriveType::kRemovable && type != sys::DriveType::kFixed && type != sys::DriveType::kRemote &&
+        type != sys::DriveType::kRamdisk) {
       continue;
     }
     sys::VolumeIdentity identity;

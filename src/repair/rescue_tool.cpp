@@ -37,7 +37,9 @@ Status FindRescueToolFolder(std::wstring* folder) {
   }
   sys::RegistryValue value;
   if (const Status queried = key.QueryValue(kRescueImagePathValue, &value); Failed(queried)) return queried;
-  if (value.type != sys::kRegSz && value.type != sys::kRegExpandSz) return StatusFromWin32(win32_error::kInvalidDatatype);
+  if (value.type != sys::kRegSz && value.type != sys::kRegExpandSz) {
+    return StatusFromWin32(win32_error::kInvalidDatatype);
+  }
   if (value.data.size() > kRescueImagePathMaxBytes) return StatusFromWin32(win32_error::kFilenameExcedRange);
 
   const std::wstring text = sys::DecodeRegistryString(value.data);

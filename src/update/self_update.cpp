@@ -92,7 +92,8 @@ void RemoveBackup(const std::wstring& backup) {
 
 Status FetchAnnouncement(const std::wstring& address, const std::wstring& config_path, const std::atomic<bool>* stop,
                          std::atomic<std::int32_t>* state, Announcement* announcement) {
-  const Status fetched = DownloadAnnouncement(address, config_path, stop, std::chrono::system_clock::now(), announcement);
+  const Status fetched =
+      DownloadAnnouncement(address, config_path, stop, std::chrono::system_clock::now(), announcement);
   if (Failed(fetched)) *state = kUpdateDownloadFailed;
   return fetched;
 }

@@ -44,7 +44,8 @@ TEST_F(DriveEnumeratorTest, ListAllAppendsWellFormedRootsInOrder) {
     EXPECT_TRUE(IsDriveRoot(list[i].root));
     EXPECT_TRUE(list[i].root[0] >= L'A' && list[i].root[0] <= L'Z');
     const sys::DriveType type = list[i].type;
-    EXPECT_TRUE(type == sys::DriveType::kRemovable || type == sys::DriveType::kFixed || type == sys::DriveType::kRamdisk);
+    EXPECT_TRUE(type == sys::DriveType::kRemovable || type == sys::DriveType::kFixed ||
+                type == sys::DriveType::kRamdisk);
     if (i > 1) {
       EXPECT_LT(list[i - 1].root, list[i].root);
     }

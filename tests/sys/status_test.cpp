@@ -24,7 +24,7 @@ TEST(StatusTest, Win32ErrorOfGivesBackTheErrorOfAWin32Failure) {
       {kInvalidArg, win32_error::kInvalidParameter},
       {kOk, 0},
       {kFalse, 0},
-      {kFail, 0},  // not of the Win32 facility
+      {kFail, 0},       // not of the Win32 facility
       {Status(15), 0},  // a success that happens to hold an error's number
   };
   for (const auto& c : cases) {

@@ -17,7 +17,8 @@ TEST(VolumesTest, TheRemovableTestDriveIsListed) {
   EXPECT_NE(std::find(roots.begin(), roots.end(), test::RemovableTestRoot()), roots.end());
   EXPECT_EQ(DriveTypeOf(test::RemovableTestRoot()), DriveType::kRemovable);
   EXPECT_EQ(DriveTypeOf(test::RemovableTestRoot().substr(0, 2)), DriveType::kRemovable);
-  EXPECT_TRUE(std::any_of(roots.begin(), roots.end(), [](const std::wstring& r) { return DriveTypeOf(r) == DriveType::kFixed; }));
+  EXPECT_TRUE(std::any_of(roots.begin(), roots.end(),
+                          [](const std::wstring& r) { return DriveTypeOf(r) == DriveType::kFixed; }));
   EXPECT_EQ(DriveConfigurationError(), "");
 }
 

@@ -40,7 +40,8 @@ class HttpDownloadTest : public ::testing::Test {
 
 TEST_F(HttpDownloadTest, SendsExactlyTheFixedRequest) {
   server_.ServeBody("/dir/file.txt", "x");
-  ASSERT_EQ(HttpDownload(server_.Address("/dir/file.txt?x=1"), sys::WideToAnsi(file_), kAmpleLimits, server_.port()), kOk);
+  ASSERT_EQ(HttpDownload(server_.Address("/dir/file.txt?x=1"), sys::WideToAnsi(file_), kAmpleLimits, server_.port()),
+            kOk);
   ASSERT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(server_.requests()[0],
             "GET /dir/file.txt HTTP/1.1\r\n"
@@ -133,12 +134,14 @@ TEST_F(HttpDownloadTest, OtherAnswersLeaveTheOldFileAndBrokenBodiesLeaveNone) {
 TEST_F(HttpDownloadTest, FailsWithoutAServerOrAPlaceForTheFile) {
   server_.ServeBody("/f", "data");
   // A port written in the address stays in the host text, which resolves to nothing.
-  EXPECT_TRUE(Failed(HttpDownload(server_.AddressWithPort("/f"), sys::WideToAnsi(file_), kAmpleLimits, server_.port())));
+  EXPECT_TRUE(
+      Failed(HttpDownload(server_.AddressWithPort("/f"), sys::WideToAnsi(file_), kAmpleLimits, server_.port())));
   EXPECT_TRUE(Failed(HttpDownload("", sys::WideToAnsi(file_), kAmpleLimits, server_.port())));
   EXPECT_TRUE(Failed(HttpDownload(server_.Address("/f"), "", kAmpleLimits, server_.port())));
   EXPECT_FALSE(sys::PathExists(file_));
   // A file that cannot be opened is a failure, not a download.
-  EXPECT_TRUE(Failed(HttpDownload(server_.Address("/f"), sys::WideToAnsi(folder_ / L"missing\\x.bin"), kAmpleLimits, server_.port())));
+  EXPECT_TRUE(Failed(
+      HttpDownload(server_.Address("/f"), sys::WideToAnsi(folder_ / L"missing\\x.bin"), kAmpleLimits, server_.port())));
   {
     sys::ScopedFault refused(sys::FaultOp::kSocketConnect, 1, false, 10061);
     EXPECT_TRUE(Failed(Download("/f")));
@@ -173,11 +176,13 @@ TEST_F(HttpDownloadTest, DownloadJobsRunOnTheirOwnThreads) {
   server_.ServeBody("/b.txt", "second");
   const std::wstring second = folder_ / L"second.bin";
   std::thread one([&] {
-    EXPECT_EQ(RunDownloadJob(MakeDownloadJob(server_.Address("/a.txt"), sys::WideToAnsi(file_)), kAmpleLimits, server_.port()),
+    EXPECT_EQ(RunDownloadJob(MakeDownloadJob(server_.Address("/a.txt"), sys::WideToAnsi(file_)), kAmpleLimits,
+                             server_.port()),
               kOk);
   });
   std::thread two([&] {
-    EXPECT_EQ(RunDownloadJob(MakeDownloadJob(server_.Address("/b.txt"), sys::WideToAnsi(second)), kAmpleLimits, server_.port()),
+    EXPECT_EQ(RunDownloadJob(MakeDownloadJob(server_.Address("/b.txt"), sys::WideToAnsi(second)), kAmpleLimits,
+                             server_.port()),
               kOk);
   });
   one.join();
@@ -206,7 +211,8 @@ TEST_F(HttpDownloadTest, ABodyPastTheSizeLimitEndsTheDownloadAndLeavesNoFile) {
     {
       // With deletion refused, what the download leaves is all it ever wrote.
       sys::ScopedFault kept(sys::FaultOp::kDeleteFile, 1, true, win32_error::kAccessDenied);
-      EXPECT_EQ(Succeeded(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), limits, server_.port())), c.accepted)
+      EXPECT_EQ(Succeeded(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), limits, server_.port())),
+                c.accepted)
           << c.name;
       std::uint64_t size = 0;
       static_cast<void>(sys::File::OpenToRead(file_, sys::kShareRead, &size));
@@ -216,7 +222,8 @@ TEST_F(HttpDownloadTest, ABodyPastTheSizeLimitEndsTheDownloadAndLeavesNoFile) {
       }
     }
     static_cast<void>(sys::RemoveFile(file_));
-    EXPECT_EQ(Succeeded(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), limits, server_.port())), c.accepted)
+    EXPECT_EQ(Succeeded(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), limits, server_.port())),
+              c.accepted)
         << c.name;
     EXPECT_EQ(sys::PathExists(file_), c.accepted) << c.name;
     static_cast<void>(sys::RemoveFile(file_));
@@ -248,11 +255,13 @@ TEST_F(HttpDownloadTest, ASlowOrSilentServerIsLeftAtTheDeadlineWithNoFile) {
     }
     {
       sys::ScopedFault kept(sys::FaultOp::kDeleteFile, 1, true, win32_error::kAccessDenied);
-      EXPECT_TRUE(Failed(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), one_second, server_.port()))) << c.name;
+      EXPECT_TRUE(Failed(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), one_second, server_.port())))
+          << c.name;
       EXPECT_LT(test::ReadTestFile(file_).size(), kSlowMaxBytes) << c.name;
     }
     static_cast<void>(sys::RemoveFile(file_));
-    EXPECT_TRUE(Failed(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), one_second, server_.port()))) << c.name;
+    EXPECT_TRUE(Failed(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), one_second, server_.port())))
+        << c.name;
     EXPECT_FALSE(sys::PathExists(file_)) << c.name;
   }
 }

@@ -53,7 +53,7 @@ class RescueInstallTest : public ::testing::Test {
     ServeAnnouncement(server_, path, AnnouncementText(kFarExpiry, "Build=0908213\r\n", lines), L"release");
     Announcement announcement;
     EXPECT_TRUE(Succeeded(DownloadAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), config_, nullptr,
-                                     std::chrono::system_clock::now(), &announcement)));
+                                               std::chrono::system_clock::now(), &announcement)));
     return announcement;
   }
 

@@ -62,7 +62,8 @@ class SelfUpdateTest : public ::testing::Test {
     ScriptedPrompts prompts(answer);
     std::atomic<std::int32_t> state{kUpdateChecking};
     Announcement announcement;
-    if (Succeeded(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), config_, nullptr, &state, &announcement))) {
+    if (Succeeded(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), config_, nullptr, &state,
+                                    &announcement))) {
       CheckVersionAndUpdate(announcement, program_, own_build_, &state, nullptr);
     }
     asked_ = prompts.asked().size();
@@ -182,8 +183,8 @@ TEST_F(SelfUpdateTest, EveryAnnouncementOrFileThatIsNotTheSignedNewerBuildLeaves
   server_.Serve("/portal.ini", Ok(portal));
   std::atomic<std::int32_t> state{kUpdateChecking};
   Announcement announcement;
-  EXPECT_TRUE(Failed(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/portal.ini")), config_, nullptr, &state,
-                                 &announcement)));
+  EXPECT_TRUE(Failed(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/portal.ini")), config_, nullptr,
+                                       &state, &announcement)));
   EXPECT_EQ(state, kUpdateDownloadFailed);
   EXPECT_FALSE(sys::PathExists(config_));
 }
@@ -205,8 +206,8 @@ TEST_F(SelfUpdateTest, AFailedSwapKeepsTheProgramFile) {
     ServeAnnouncement(server_, "/udconf.ini", text, L"release");
     std::atomic<std::int32_t> state{kUpdateChecking};
     Announcement announcement;
-    ASSERT_TRUE(Succeeded(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_, nullptr, &state,
-                                  &announcement)));
+    ASSERT_TRUE(Succeeded(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_, nullptr,
+                                            &state, &announcement)));
     ScriptedPrompts prompts(sys::kAnswerYes);
     sys::ScopedFault move_fails(sys::FaultOp::kMoveFile, failing_move, false, 19);
     CheckVersionAndUpdate(announcement, program_, kOwnBuild, &state, nullptr);
@@ -255,7 +256,8 @@ TEST_F(SelfUpdateTest, AConfigurationThatCannotBeFetchedEndsTheCheckAsFailed) {
   for (const auto& c : cases) {
     std::atomic<std::int32_t> state{kUpdateChecking};
     Announcement announcement;
-    EXPECT_TRUE(Failed(FetchAnnouncement(sys::AnsiToWide(c.address), config_, nullptr, &state, &announcement))) << c.name;
+    EXPECT_TRUE(Failed(FetchAnnouncement(sys::AnsiToWide(c.address), config_, nullptr, &state, &announcement)))
+        << c.name;
     EXPECT_EQ(state, kUpdateDownloadFailed) << c.name;
     EXPECT_FALSE(sys::PathExists(config_)) << c.name;
   }

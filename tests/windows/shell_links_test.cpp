@@ -105,7 +105,8 @@ TEST_F(ShellLinksTest, AnExistingReadOnlyLinkIsOverwrittenAndKeepsItsDescription
   }
   ASSERT_EQ(sys::SetAttributes(path, sys::kAttrReadOnly), kOk);
 
-  EXPECT_EQ(ShortcutInstaller::MakeShortcut(path, L"C:\\Program Files\\Vardenic\\NoxWatch\\noxwatch.exe", {L"/usb"}), kOk);
+  EXPECT_EQ(ShortcutInstaller::MakeShortcut(path, L"C:\\Program Files\\Vardenic\\NoxWatch\\noxwatch.exe", {L"/usb"}),
+            kOk);
   const Link link = Read(path);
   EXPECT_EQ(link.path, L"C:\\Program Files\\Vardenic\\NoxWatch\\noxwatch.exe");
   EXPECT_EQ(link.arguments, L"/usb");
