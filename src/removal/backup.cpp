@@ -18,7 +18,6 @@
 #include "sys/dir_list.h"
 #include "sys/files.h"
 #include "sys/held_folder.h"
-#include "sys/last_error.h"
 #include "sys/path_rules.h"
 #include "sys/program_build.h"
 #include "sys/program_folder_state.h"
@@ -152,10 +151,9 @@ std::wstring CopyInto(sys::CheckedFile& file, const sys::HeldFolder& folder, con
   for (int n = 0; n < kNamesPerFolder; ++n) {
     const std::wstring candidate = name + (n == 0 ? L"" : L"_" + std::to_wstring(n));
     const std::wstring temporary = candidate + kBackupRecordTemporarySuffix;
-    *pending = folder.CreateNew(temporary);
-    if (!pending->IsOpen()) {
+    if (const Status created = folder.CreateNew(temporary, pending); Failed(created)) {
       // Another backup of that name is being made, or was cut short and stays until recovered.
-      if (sys::LastError() == win32_error::kFileExists) continue;
+      if (Win32ErrorOf(created) == win32_error::kFileExists) continue;
       break;
     }
     const Status copied = file.CopyTo(folder, candidate);
