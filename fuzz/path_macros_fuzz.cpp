@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   std::wstring expanded = L"stale";
-  const int code = nox::ExpandPathMacros(text, &expanded, capacity);
-  if (code == 0 && expanded.size() >= capacity) std::abort();
-  if (code == nox::kMacroNotExpanded && !expanded.empty()) std::abort();
+  const nox::Status status = nox::ExpandPathMacros(text, &expanded, capacity);
+  if (status == nox::kOk && expanded.size() >= capacity) std::abort();
+  if (status == nox::kMacroNotExpanded && !expanded.empty()) std::abort();
   return 0;
 }

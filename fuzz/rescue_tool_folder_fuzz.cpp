@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();  // the store in memory cannot fail, so the lookup below would prove nothing
   }
   std::wstring folder;
-  nox::FindRescueToolFolder(&folder);
+  static_cast<void>(nox::FindRescueToolFolder(&folder));
   return 0;
 }

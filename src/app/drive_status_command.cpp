@@ -24,13 +24,13 @@ constexpr wchar_t kUnimmuniseSwitch[] = L"/unimmunise";
 // The one path a drive is immunised at.
 constexpr wchar_t kAutorunName[] = L"autorun.inf";
 
-const char* DriveTypeText(int type) {
+const char* DriveTypeText(sys::DriveType type) {
   switch (type) {
-    case sys::kDriveRemovable: return "removable";
-    case sys::kDriveFixed: return "fixed";
-    case sys::kDriveRemote: return "remote";
-    case sys::kDriveCdrom: return "cdrom";
-    case sys::kDriveRamdisk: return "ramdisk";
+    case sys::DriveType::kRemovable: return "removable";
+    case sys::DriveType::kFixed: return "fixed";
+    case sys::DriveType::kRemote: return "remote";
+    case sys::DriveType::kCdrom: return "cdrom";
+    case sys::DriveType::kRamdisk: return "ramdisk";
     default: return "unknown";
   }
 }
@@ -42,7 +42,7 @@ std::wstring RootOfDriveArgument(const std::wstring& argument) {
   if (text.size() == 2) text += L'\\';
   if (!IsDriveRoot(text)) return {};
   text[0] = DriveLetterOf(text);
-  return sys::DriveTypeOf(text) == sys::kDriveNoRootDir ? std::wstring() : text;
+  return sys::DriveTypeOf(text) == sys::DriveType::kNoRootDir ? std::wstring() : text;
 }
 
 // Both commands need the report's path and a usable drive map before they look at any drive:
@@ -76,9 +76,9 @@ int RunStatusCommand(const std::vector<std::wstring>& arguments) {
   std::printf("%-5s %-9s %-9s %-15s %-7s %s\n", "drive", "type", "immunised", "write-protected", "backups", "folder");
   bool first = true;
   for (const std::wstring& root : sys::LogicalDriveRoots()) {
-    const int type = sys::DriveTypeOf(root);
+    const sys::DriveType type = sys::DriveTypeOf(root);
     const bool immunised = IsImmunisedFolder(JoinPath(root, kAutorunName));
-    const bool write_protected = type == sys::kDriveRemovable && usb_protected;
+    const bool write_protected = type == sys::DriveType::kRemovable && usb_protected;
     int count = 0;
     if (sys::VolumeIdentity identity; Succeeded(sys::GetVolumeIdentity(root, &identity))) {
       for (const BackupEntry& entry : backups) count += entry.has_record && entry.record.serial == identity.serial;
@@ -89,9 +89,10 @@ int RunStatusCommand(const std::vector<std::wstring>& arguments) {
     json += first ? "{\"root\": " : ", {\"root\": ";
     first = false;
     AppendJsonString(json, root);
-    json += std::string(", \"type\": ") + std::to_string(type) + ", \"immunised\": " + (immunised ? "true" : "false") +
-            ", \"write_protected\": " + (write_protected ? "true" : "false") + ", \"backups\": " + std::to_string(count) +
-            "}";
+    json += std::string(", \"type\": ") + std::to_string(static_cast<std::int32_t>(type)) +
+            ", \"immunised\": " + (immunised ? "true" : "false") +
+            ", \"write_protected\": " + (write_protected ? "true" : "false") +
+            ", \"backups\": " + std::to_string(count) + "}";
   }
   json += "]}\n";
   WriteCommandReport(report_path, json);

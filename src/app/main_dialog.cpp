@@ -93,7 +93,7 @@ void CMainDlg::OnInitDialog() {
   if (!host_.NavigateToPage()) host_.Post(kWmPageReady, 0, 0);
   if (!g_state.silent_mode) {
     startup_.StartStartupThread();
-    if (RegisterInstall(ProgramPath())) g_state.first_run_notice.Raise();
+    if (RegisterInstall(ProgramPath()) == kOk) g_state.first_run_notice.Raise();
   }
   // A controller that cannot start has told the user why; the window stays for the log and exit.
   static_cast<void>(controller_.Init(this));

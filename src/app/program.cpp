@@ -72,7 +72,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
   // otherwise win.
   std::wstring program_path;
   if (!g_state.silent_mode && Succeeded(sys::GetProgramPath(&program_path)) &&
-      update::FinishUpdate(arguments, program_path) == 1) {
+      update::FinishUpdate(arguments, program_path) == kOk) {
     g_state.update_state = update::kUpdateNewest;
   }
   AutoRequest request = AutoRequest::kNone;
@@ -133,7 +133,7 @@ int RunProgram(const std::vector<std::wstring>& arguments, bool has_display, Win
                  ReadAheadThreadsFor(0));
   }
   std::wstring log_folder;
-  FindLogFolder(&log_folder);
+  static_cast<void>(FindLogFolder(&log_folder));
   // A dry run writes no log line, and opening the log may cut a long one short.
   if (!g_state.dry_run) removal_log->OpenInFolder(log_folder);
 

@@ -28,10 +28,10 @@ DriveList ProgressLine::DrivesWalkedBy(std::int32_t mode) {
   DriveEnumerator enumerator;
   DriveList drives;
   // A list that cannot be read adds no drives to the count.
-  static_cast<void>(enumerator.ListByType(sys::kDriveRemovable, drives));
+  static_cast<void>(enumerator.ListByType(sys::DriveType::kRemovable, drives));
   if (mode == kModeFullScan || mode == kModeFullScanWriteProtect) {
-    static_cast<void>(enumerator.ListByType(sys::kDriveFixed, drives));
-    static_cast<void>(enumerator.ListByType(sys::kDriveRamdisk, drives));
+    static_cast<void>(enumerator.ListByType(sys::DriveType::kFixed, drives));
+    static_cast<void>(enumerator.ListByType(sys::DriveType::kRamdisk, drives));
   }
   return drives;
 }

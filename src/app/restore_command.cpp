@@ -127,7 +127,7 @@ int RunRestoreCommand(const std::vector<std::wstring>& arguments) {
   // Every restored file gets its line in the log.
   ZLogger removal_log;
   std::wstring log_folder;
-  FindLogFolder(&log_folder);
+  static_cast<void>(FindLogFolder(&log_folder));
   removal_log.OpenInFolder(log_folder);
   const std::string drive_error = sys::DriveConfigurationError();
   if (!drive_error.empty()) {

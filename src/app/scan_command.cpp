@@ -234,7 +234,7 @@ int RunScanCommand(const SubcommandLine& line) {
   // A dry run writes no log line: its log is never opened.
   const auto removal_log = std::make_shared<ZLogger>();
   std::wstring log_folder;
-  FindLogFolder(&log_folder);
+  static_cast<void>(FindLogFolder(&log_folder));
   if (!line.dry_run) removal_log->OpenInFolder(log_folder);
 
   sys::SingleInstance instance;
@@ -266,7 +266,7 @@ int RunScanCommand(const SubcommandLine& line) {
       static_cast<void>(enumerator.ListAll(outcome.drives));
     } else {
       for (const std::wstring& root : roots) {
-        const DriveEntry drive{root, sys::kDriveRemovable};
+        const DriveEntry drive{root, sys::DriveType::kRemovable};
         if (Failed(controller.StartDriveScan(drive))) continue;
         progress.Begin(kModeScanOneDrive, {drive});
         request_end.Wait();

@@ -38,7 +38,7 @@ void AskAfterScan(const ScanCounters& c, int os_class, ScanController& controlle
 
   // Without the rescue tool the bare name is started, and that start fails quietly.
   std::wstring folder;
-  FindRescueToolFolder(&folder);
+  static_cast<void>(FindRescueToolFolder(&folder));
   const std::wstring security_program = folder + L"\\" + kRescueSecurityProgram;
 
   const std::int32_t found = c[kCounterFound];
@@ -53,7 +53,7 @@ void AskAfterScan(const ScanCounters& c, int os_class, ScanController& controlle
     return;
   }
   if (static_cast<std::uint32_t>(c[kCounterDeleted]) < static_cast<std::uint32_t>(found) && Ask("followup.restart", "followup.restart_caption")) {
-    EnablePrivilege(L"SeShutdownPrivilege");
+    static_cast<void>(EnablePrivilege(L"SeShutdownPrivilege"));
     static_cast<void>(sys::RestartSystem());
   }
 }

@@ -64,7 +64,7 @@ std::string FormatScanReport(const ScanReport& report) {
     if (i) out += ", ";
     out += "{\"root\": ";
     AppendJsonString(out, report.drives[i].root);
-    out += ", \"type\": " + std::to_string(report.drives[i].type);
+    out += ", \"type\": " + std::to_string(static_cast<std::int32_t>(report.drives[i].type));
     if (report.shown_paths) {
       out += ", \"folder\": ";
       AppendJsonString(out, ReadablePath(sys::ShownPath(report.drives[i].root)));

@@ -23,14 +23,14 @@ constexpr std::uint32_t kStopPollMs = 20;
 // installation.
 void RunRescueToolStep(const update::Announcement& announcement, const std::atomic<bool>* stop) {
   update::RescueToolPaths paths;
-  if (update::LocateRescueTool(&paths)) {
+  if (Succeeded(update::LocateRescueTool(&paths))) {
     if (sys::PathExists(paths.wizard_program)) static_cast<void>(sys::StartProgram(paths.wizard_program, {kRescueWizardParameters}, false));
     return;
   }
   std::wstring program_files;
   std::wstring folder;
   if (Failed(sys::GetSpecialFolder(sys::SpecialFolder::kProgramFiles, &program_files)) ||
-      !update::PrepareRescueFolder(program_files, &folder)) {
+      Failed(update::PrepareRescueFolder(program_files, &folder))) {
     return;
   }
   g_state.rescue_install_notice.Raise();
@@ -58,8 +58,8 @@ void StartupTask::Run(Shared& shared) {
     return;
   }
   update::Announcement announcement;
-  if (!update::FetchAnnouncement(update::ConfigurationAddress(), config_path, &shared.stop, &g_state.update_state,
-                                 &announcement)) {
+  if (Failed(update::FetchAnnouncement(update::ConfigurationAddress(), config_path, &shared.stop,
+                                       &g_state.update_state, &announcement))) {
     return;
   }
   g_state.os_class = sys::GetOsClass();

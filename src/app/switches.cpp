@@ -38,7 +38,7 @@ bool HasDryRunSwitch(const std::vector<std::wstring>& arguments) {
   return dry_run;
 }
 
-int ParseScanSwitches(const std::vector<std::wstring>& arguments, AutoRequest* request) {
+bool ParseScanSwitches(const std::vector<std::wstring>& arguments, AutoRequest* request) {
   AutoRequest found = AutoRequest::kNone;
   ForEachSwitch(arguments, [&](const std::wstring& a) {
     if (a == L"/f") found = AutoRequest::kQuickScan;
@@ -46,9 +46,9 @@ int ParseScanSwitches(const std::vector<std::wstring>& arguments, AutoRequest* r
     else if (a == L"/a") found = AutoRequest::kFullScan;
     return found != AutoRequest::kNone;
   });
-  if (found == AutoRequest::kNone) return 0;
+  if (found == AutoRequest::kNone) return false;
   *request = found;
-  return 1;
+  return true;
 }
 
 ReportSwitch FindReportPath(const std::vector<std::wstring>& arguments, std::wstring* path) {

@@ -21,8 +21,8 @@ bool HasWatchSwitch(const std::vector<std::wstring>& arguments);
 // it runs without the window and changes nothing, and its report lists what it would have done.
 bool HasDryRunSwitch(const std::vector<std::wstring>& arguments);
 
-// The first of "/f", "/usb", "/a" sets *request; returns 1 when one did, else 0.
-int ParseScanSwitches(const std::vector<std::wstring>& arguments, AutoRequest* request);
+// The first of "/f", "/usb", "/a" sets *request; true when one did.
+bool ParseScanSwitches(const std::vector<std::wstring>& arguments, AutoRequest* request);
 
 enum class ReportSwitch { kAbsent, kGiven, kMissingPath };
 // The file named after "/report".

@@ -128,8 +128,9 @@ int WatchStation::Run() {
     }
     if (removal_seen_) {
       removal_seen_ = false;
-      std::erase_if(arrived_, [](const std::wstring& root) { return sys::DriveTypeOf(root) != sys::kDriveRemovable; });
-      if (scanning_ && !volume_.interrupted && sys::DriveTypeOf(scanning_->root) != sys::kDriveRemovable) {
+      std::erase_if(arrived_,
+                    [](const std::wstring& root) { return sys::DriveTypeOf(root) != sys::DriveType::kRemovable; });
+      if (scanning_ && !volume_.interrupted && sys::DriveTypeOf(scanning_->root) != sys::DriveType::kRemovable) {
         volume_.interrupted = true;
         static_cast<void>(controller_.RequestStop());  // always kOk
       }
@@ -155,8 +156,8 @@ void WatchStation::StartNextScan() {
     arrived_.pop_front();
   }
   // Fixed drives and drives that already left are not this program's to scan.
-  if (sys::DriveTypeOf(root) != sys::kDriveRemovable) return;
-  const DriveEntry drive{root, sys::kDriveRemovable};
+  if (sys::DriveTypeOf(root) != sys::DriveType::kRemovable) return;
+  const DriveEntry drive{root, sys::DriveType::kRemovable};
   sys::VolumeName name;
   // A volume that cannot tell its name is reported without one.
   static_cast<void>(sys::GetVolumeName(root, &name));
@@ -173,7 +174,7 @@ void WatchStation::FinishScan() {
   // A drive gone by the end of its scan may have been walked in part or not at all (the walk of
   // a vanished folder finds nothing and ends normally), whether or not its removal notice has
   // been seen yet.
-  if (sys::DriveTypeOf(scanning_->root) != sys::kDriveRemovable) volume_.interrupted = true;
+  if (sys::DriveTypeOf(scanning_->root) != sys::DriveType::kRemovable) volume_.interrupted = true;
   ScanCounters counters;
   static_cast<void>(controller_.GetCounters(&counters));  // always kOk
   ScanReport report;

@@ -72,8 +72,8 @@ Status RemoveCompanionExecutable(ScanContext& context, const std::wstring& path)
   return kOk;
 }
 
-Status UnhideAfterCompanion(ScanContext& context, const std::wstring& folder, std::int32_t drive_type) {
-  if (drive_type != sys::kDriveFixed) return kFail;
+Status UnhideAfterCompanion(ScanContext& context, const std::wstring& folder, sys::DriveType drive_type) {
+  if (drive_type != sys::DriveType::kFixed) return kFail;
   const std::uint32_t attributes = sys::GetAttributes(folder);
   if (attributes == sys::kInvalidAttributes || (attributes & sys::kAttrHidden) == 0) return kOk;
   if (context.changes.WasUnhidden(folder)) return kOk;

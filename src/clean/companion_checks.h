@@ -9,6 +9,7 @@
 
 #include "removal/scan_context.h"
 #include "sys/status.h"
+#include "sys/volumes.h"
 
 namespace nox {
 
@@ -25,7 +26,7 @@ bool IsFolderCompanionDll(std::wstring_view name);
 Status RemoveCompanionExecutable(ScanContext& context, const std::wstring& path);
 // On fixed drives a hidden `folder` becomes visible (attributes normal) and counts as
 // repaired: kFail then, and for every other drive type; kOk when it is not hidden.
-Status UnhideAfterCompanion(ScanContext& context, const std::wstring& folder, std::int32_t drive_type);
+Status UnhideAfterCompanion(ScanContext& context, const std::wstring& folder, sys::DriveType drive_type);
 // A Desktop.ini of 31 to 1,023 bytes holding "iconfile=recycle.exe" (in any case) is removed:
 // kOk. kAbsentOrProtected when it does not exist or is a link; kFail otherwise.
 Status CheckDesktopIni(ScanContext& context, const std::wstring& path);

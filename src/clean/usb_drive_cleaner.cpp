@@ -60,7 +60,7 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
     // new stick still gets immunised). A root that cannot be listed at all (an empty
     // card-reader slot, a drive not ready) is left out, and the drives after it are swept.
     if (!listed && !NothingListed(opened)) continue;
-    const bool removable = drive.type == sys::kDriveRemovable;
+    const bool removable = drive.type == sys::DriveType::kRemovable;
     if (removable) {
       // An autorun.inf that stays (a folder, such as an earlier immunisation) is left alone.
       const std::wstring autorun = drive.root + L"autorun.inf";
@@ -86,7 +86,7 @@ Status UsbDriveCleaner::SweepRoots(const DriveList& drives) {
         // The fixed-drive type makes a companion's removal also show the folder again.
         // A folder shown again by the first sweep is not hidden to the second.
         if (HasAttribute(entry.attributes, sys::kAttrHidden) && !context_.changes.WasUnhidden(path)) {
-          static_cast<void>(CheckFakeFolderExecutables(&path, sys::kDriveFixed));
+          static_cast<void>(CheckFakeFolderExecutables(&path, sys::DriveType::kFixed));
         }
         static_cast<void>(CheckFolderCompanions(path));
       } else if (EqualsNoCase(entry.name, L"autorun.inf")) {
@@ -120,9 +120,9 @@ Status UsbDriveCleaner::ScanDrives(const DriveList& drives) {
   return result;
 }
 
-Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, std::int32_t drive_type) {
+Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, sys::DriveType drive_type) {
   std::wstring backup_folder;
-  GetBackupFolder(&backup_folder);
+  static_cast<void>(GetBackupFolder(&backup_folder));
   // Its workers end with this walk, also when a stop request ends it.
   ReadAheadPool pool(file_check_, read_ahead_threads_);
   ReadAheadScope read_ahead{pool, context_.changes};
@@ -131,7 +131,7 @@ Status UsbDriveCleaner::WalkFolder(const std::wstring& folder, std::int32_t driv
 
 Status UsbDriveCleaner::WalkFolderAt(const Walk& walk, const std::wstring& folder, int level,
                                      std::unique_ptr<ReadAheadListing> listed_ahead) {
-  const std::int32_t drive_type = walk.drive_type;
+  const sys::DriveType drive_type = walk.drive_type;
   std::unique_ptr<ReadAheadListing> listing = std::move(listed_ahead);
   // A listing made ahead of the walk's latest change, or under the folder's former name, is
   // made again.
@@ -153,7 +153,7 @@ Status UsbDriveCleaner::WalkFolderAt(const Walk& walk, const std::wstring& folde
     if (context_.changes.ChangedBefore(path)) continue;
     const bool hidden = HasAttribute(entry.attributes, sys::kAttrHidden) && !context_.changes.WasUnhidden(path);
     const bool is_folder = HasAttribute(entry.attributes, sys::kAttrDirectory);
-    const bool removable = drive_type == sys::kDriveRemovable;
+    const bool removable = drive_type == sys::DriveType::kRemovable;
     if (removable && hidden && (is_folder ? !IsImmunisedFolder(path) : NamesDocument(LowerCase(path)))) {
       ShowWormHidden(context_, path, "hidden by a worm");
     }
@@ -189,7 +189,7 @@ void UsbDriveCleaner::CheckListedFile(const std::wstring& path, std::optional<Re
   file_check_.CheckFile(path);
 }
 
-Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type) {
+Status UsbDriveCleaner::CheckFakeFolderExecutables(std::wstring* folder, sys::DriveType drive_type) {
   static_cast<void>(UndisguiseFolder(folder));
   // A dry run leaves the folder under its present name; the companions carry the new one.
   const std::wstring named = context_.changes.CurrentPath(*folder);

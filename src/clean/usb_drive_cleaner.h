@@ -18,6 +18,7 @@
 #include "fs/drive_enumerator.h"
 #include "removal/scan_context.h"
 #include "sys/status.h"
+#include "sys/volumes.h"
 
 namespace nox {
 
@@ -58,7 +59,7 @@ class UsbDriveCleaner {
   // with no entries at all, an empty root, is walked to its end), its listing ends in error or
   // a stop was requested. The files' reading runs ahead on read_ahead_threads() threads; the
   // decisions and changes come in the listing's order on the calling thread all the same.
-  Status WalkFolder(const std::wstring& folder, std::int32_t drive_type);
+  Status WalkFolder(const std::wstring& folder, sys::DriveType drive_type);
 
   // The folder checks take `folder` as listed (spelt with backslashes, no trailing one) and
   // reach every name they build from it through ReachablePath.
@@ -66,7 +67,7 @@ class UsbDriveCleaner {
   // Undisguises `*folder`, then removes the executables named after it (".exe", ".scr", the
   // padded "AI_Boy.exe"); each removal makes a hidden folder on a fixed drive visible. The
   // last removal's result.
-  Status CheckFakeFolderExecutables(std::wstring* folder, std::int32_t drive_type);
+  Status CheckFakeFolderExecutables(std::wstring* folder, sys::DriveType drive_type);
   // A folder whose name holds the disguise gets the part before it back: kOk, with `*folder`
   // the new name. When that name is taken it is moved to the name with a tick-count suffix
   // instead, and `*folder` still becomes the name without it: kFail. kFail, changing nothing,
@@ -79,7 +80,7 @@ class UsbDriveCleaner {
   // What stays the same throughout one walk. `backup_folder` is the program's backup folder,
   // never walked: asked once per walk.
   struct Walk {
-    std::int32_t drive_type;
+    sys::DriveType drive_type;
     const std::wstring& backup_folder;
     ReadAheadScope& read_ahead;
   };

@@ -19,7 +19,9 @@ bool IsSkippedRemovableRoot(std::wstring_view root) {
   return std::any_of(kSkipped.begin(), kSkipped.end(), [&](std::wstring_view s) { return EqualsNoCase(root, s); });
 }
 
-bool IsFixedOrRemovable(int type) { return type == sys::kDriveFixed || type == sys::kDriveRemovable; }
+bool IsFixedOrRemovable(sys::DriveType type) {
+  return type == sys::DriveType::kFixed || type == sys::DriveType::kRemovable;
+}
 
 }  // namespace
 
@@ -31,12 +33,14 @@ DriveList DriveEnumerator::Refresh() {
   }
   DriveList current;
   for (const std::wstring& root : sys::LogicalDriveRoots()) {
-    const int type = sys::DriveTypeOf(root);
-    if (type == sys::kDriveRemovable && IsSkippedRemovableRoot(root)) continue;
-    if (type != sys::kDriveRemovable && type != sys::kDriveFixed && type != sys::kDriveRamdisk) continue;
+    const sys::DriveType type = sys::DriveTypeOf(root);
+    if (type == sys::DriveType::kRemovable && IsSkippedRemovableRoot(root)) continue;
+    if (type != sys::DriveType::kRemovable && type != sys::DriveType::kFixed && type != sys::DriveType::kRamdisk) {
+      continue;
+    }
     const bool has_arrived =
         std::any_of(arrived.begin(), arrived.end(), [&](const std::wstring& a) { return EqualsNoCase(a, root); });
-    current.push_back({root, has_arrived ? sys::kDriveRemovable : type});
+    current.push_back({root, has_arrived ? sys::DriveType::kRemovable : type});
   }
   return current;
 }
@@ -47,7 +51,7 @@ Status DriveEnumerator::ListAll(DriveList& out) {
   return kOk;
 }
 
-Status DriveEnumerator::ListByType(std::int32_t type, DriveList& out) {
+Status DriveEnumerator::ListByType(sys::DriveType type, DriveList& out) {
   const DriveList current = Refresh();
   if (current.empty()) return kNoDriveOfType;
   std::copy_if(current.begin(), current.end(), std::back_inserter(out),

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "sys/status.h"
+#include "sys/volumes.h"
 
 namespace nox {
 
 struct DriveEntry {
-  std::wstring root;      // "E:\", upper-case letter
-  std::int32_t type = 0;  // 2 removable, 3 fixed, 6 RAM disk (drive-type numbering)
+  std::wstring root;                               // "E:\", upper-case letter
+  sys::DriveType type = sys::DriveType::kUnknown;  // removable, fixed or RAM disk
 };
 
 // Ordered as the system lists the drives; filled by appending, never cleared by a query.
@@ -33,7 +34,7 @@ class DriveEnumerator {
   Status ListAll(DriveList& out);
   // Appends the listed drives of recorded type `type` to `out`; kOk when `out` then holds any
   // entry (including those it held before), else kNoDriveOfType.
-  Status ListByType(std::int32_t type, DriveList& out);
+  Status ListByType(sys::DriveType type, DriveList& out);
 
   // The window's device-change notices. A root ("E:\") that is now a fixed or removable drive
   // joins the arrived-drive list (duplicates kept); kFail only for a null root.

@@ -36,15 +36,16 @@ Status Crc32OfFile(const wchar_t* path, std::uint32_t* crc) {
   return kOk;
 }
 
-int Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_low, std::uint32_t limit_high) {
-  if (path == nullptr) return 1;
+Status Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_low, std::uint32_t limit_high) {
+  if (path == nullptr) return kInvalidArg;
   sys::File file = sys::File::Open(path, sys::FileAccess::kRead,
                                    sys::kShareRead | sys::kShareWrite | sys::kShareDelete,
                                    sys::FileDisposition::kOpenExisting);
-  if (!file.IsOpen()) return 1;
+  if (!file.IsOpen()) return kFail;
   if (limit_low != 0 || limit_high != 0) {
     std::uint64_t size = 0;
-    if (Failed(file.Size(&size)) || ExceedsFingerprintLimit(size, limit_low, limit_high)) return 1;
+    if (const Status sized = file.Size(&size); Failed(sized)) return sized;
+    if (ExceedsFingerprintLimit(size, limit_low, limit_high)) return kFail;
   }
 
   Md5 md5;
@@ -55,13 +56,13 @@ int Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_lo
     md5.Update(block, got);
   }
   if (out != nullptr) *out = Md5Text(md5.Finish());
-  return 0;
+  return kOk;
 }
 
 Fingerprints FingerprintsOfFile(const std::wstring& path) {
   Fingerprints prints;
   static_cast<void>(Crc32OfFile(path.c_str(), &prints.crc32));
-  Md5TextOfFile(path.c_str(), &prints.md5, kFingerprintLimit, 0);
+  static_cast<void>(Md5TextOfFile(path.c_str(), &prints.md5, kFingerprintLimit, 0));
   return prints;
 }
 

@@ -15,10 +15,10 @@ namespace nox {
 // or of kFingerprintLimit bytes and more; *crc is set only on success.
 Status Crc32OfFile(const wchar_t* path, std::uint32_t* crc);
 
-// MD5 text of a file's content, read in 4,096-byte blocks. Returns 0 on success and 1 on
-// failure (a null path, a file that cannot be opened, a size above a non-zero limit); *out is
-// left untouched on failure. A read error part-way gives the digest of the bytes read so far.
-int Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_low, std::uint32_t limit_high);
+// MD5 text of a file's content, read in 4,096-byte blocks. Fails for a null path, a file that
+// cannot be opened and a size above a non-zero limit; *out is left untouched on failure. A read
+// error part-way gives the digest of the bytes read so far.
+Status Md5TextOfFile(const wchar_t* path, std::wstring* out, std::uint32_t limit_low, std::uint32_t limit_high);
 
 // Both fingerprints of a file's content, read from the file.
 Fingerprints FingerprintsOfFile(const std::wstring& path);

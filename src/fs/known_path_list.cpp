@@ -16,7 +16,7 @@ constexpr std::size_t kExpansionCapacity = 260;
 std::wstring UsablePath(const std::string& value) {
   const std::wstring raw = sys::AnsiToWide(value);
   std::wstring expanded;
-  if (!raw.empty() && raw[0] == L'%' && ExpandPathMacros(raw, &expanded, kExpansionCapacity) != 0) {
+  if (!raw.empty() && raw[0] == L'%' && Failed(ExpandPathMacros(raw, &expanded, kExpansionCapacity))) {
     expanded.clear();
   }
   std::wstring used = expanded.empty() ? raw : expanded;

@@ -2,8 +2,6 @@
 // regular-expression engine) and the backslash rules that join the macro's value to the rest.
 #include "fs/path_macros.h"
 
-#include <cstdint>
-
 #include "fs/volume_facts.h"
 #include "fs/regex.h"
 #include "sys/path_rules.h"
@@ -73,7 +71,7 @@ Status ProgramFolder(std::wstring* value) {
 // Empty when no removable drive is present.
 Status RemovableDrive(std::wstring* value) {
   value->clear();
-  FindFirstRemovableDrive(value);
+  static_cast<void>(FindFirstRemovableDrive(value));
   return kOk;
 }
 
@@ -96,49 +94,42 @@ Status Qq2009Folder(std::wstring* value) { return InstallFolder(L"SOFTWARE\\TENC
 struct Macro {
   std::wstring_view name;
   Lookup look_up;
-  int failure;  // the code a failed lookup gives; 0 for the lookup's own Win32 error
+  Status failure;  // what a failed lookup gives; kOk for the lookup's own status
 };
 
 using sys::SpecialFolder;
 
 constexpr Macro kMacros[] = {
-    {L"windir", sys::GetWindowsFolder, 0},
-    {L"sys32dir", sys::GetSystemFolder, 0},
+    {L"windir", sys::GetWindowsFolder, kOk},
+    {L"sys32dir", sys::GetSystemFolder, kOk},
     {L"programfiles", Folder<SpecialFolder::kProgramFiles>, kMacroProgramFilesFailed},
-    {L"commonfiles", Folder<SpecialFolder::kProgramFilesCommon>, 0},
-    {L"currentuser", sys::GetLogonName, 0},
+    {L"commonfiles", Folder<SpecialFolder::kProgramFilesCommon>, kOk},
+    {L"currentuser", sys::GetLogonName, kOk},
     {L"profile", Folder<SpecialFolder::kProfile>, kMacroProfileFailed},
-    {L"commonprograms", Folder<SpecialFolder::kCommonPrograms>, 0},
-    {L"commonstartup", Folder<SpecialFolder::kCommonStartup>, 0},
-    {L"commondesktop", Folder<SpecialFolder::kCommonDesktop>, 0},
-    {L"commonstartmenu", Folder<SpecialFolder::kCommonStartMenu>, 0},
-    {L"rootdriver", RootDrive, 0},
-    {L"startup", Folder<SpecialFolder::kStartup>, 0},
-    {L"startmenu", Folder<SpecialFolder::kStartMenu>, 0},
-    {L"programs", Folder<SpecialFolder::kPrograms>, 0},
-    {L"desktop", Folder<SpecialFolder::kDesktop>, 0},
-    {L"appdata", Folder<SpecialFolder::kAppData>, 0},
-    {L"commonappdata", Folder<SpecialFolder::kCommonAppData>, 0},
-    {L"commonprofiles", CommonProfiles, 0},
-    {L"userprofile", Folder<SpecialFolder::kProfile>, 0},
-    {L"systemroot", sys::GetWindowsFolder, 0},
-    {L"tmp", UserTemp, 0},
-    {L"temp", UserTemp, 0},
+    {L"commonprograms", Folder<SpecialFolder::kCommonPrograms>, kOk},
+    {L"commonstartup", Folder<SpecialFolder::kCommonStartup>, kOk},
+    {L"commondesktop", Folder<SpecialFolder::kCommonDesktop>, kOk},
+    {L"commonstartmenu", Folder<SpecialFolder::kCommonStartMenu>, kOk},
+    {L"rootdriver", RootDrive, kOk},
+    {L"startup", Folder<SpecialFolder::kStartup>, kOk},
+    {L"startmenu", Folder<SpecialFolder::kStartMenu>, kOk},
+    {L"programs", Folder<SpecialFolder::kPrograms>, kOk},
+    {L"desktop", Folder<SpecialFolder::kDesktop>, kOk},
+    {L"appdata", Folder<SpecialFolder::kAppData>, kOk},
+    {L"commonappdata", Folder<SpecialFolder::kCommonAppData>, kOk},
+    {L"commonprofiles", CommonProfiles, kOk},
+    {L"userprofile", Folder<SpecialFolder::kProfile>, kOk},
+    {L"systemroot", sys::GetWindowsFolder, kOk},
+    {L"tmp", UserTemp, kOk},
+    {L"temp", UserTemp, kOk},
     {L"systmp", SystemTemp, kMacroSysTmpFailed},
     {L"systemp", SystemTemp, kMacroSysTempFailed},
-    {L"IECache", Folder<SpecialFolder::kInternetCache>, 0},
-    {L".", ProgramFolder, 0},
-    {L"disk", RemovableDrive, 0},
-    {L"qq08", Qq2008Folder, 0},
-    {L"qq09", Qq2009Folder, 0},
+    {L"IECache", Folder<SpecialFolder::kInternetCache>, kOk},
+    {L".", ProgramFolder, kOk},
+    {L"disk", RemovableDrive, kOk},
+    {L"qq08", Qq2008Folder, kOk},
+    {L"qq09", Qq2009Folder, kOk},
 };
-
-// The Win32 error that a failed lookup carries; a status of another kind stands as it is.
-int FailureCodeOf(Status status) {
-  const auto bits = static_cast<std::uint32_t>(status);
-  const bool win32 = (bits & 0xFFFF0000u) == 0x80070000u && (bits & 0xFFFFu) != 0;
-  return win32 ? static_cast<int>(bits & 0xFFFFu) : static_cast<int>(status);
-}
 
 }  // namespace
 
@@ -156,16 +147,16 @@ bool SplitPathMacro(std::wstring_view text, MacroSplit* split) {
   return true;
 }
 
-int LookUpPathMacro(std::wstring_view name, std::wstring* value) {
+Status LookUpPathMacro(std::wstring_view name, std::wstring* value) {
   value->clear();
   for (const Macro& macro : kMacros) {
     if (!EqualsNoCase(macro.name, name)) continue;
     const Status status = macro.look_up(value);
-    if (Succeeded(status)) return 0;
+    if (Succeeded(status)) return kOk;
     value->clear();
-    return macro.failure != 0 ? macro.failure : FailureCodeOf(status);
+    return macro.failure != kOk ? macro.failure : status;
   }
-  return 0;
+  return kOk;
 }
 
 std::wstring JoinMacroValue(std::wstring_view prefix, std::wstring_view value, std::wstring_view suffix) {
@@ -179,7 +170,7 @@ std::wstring JoinMacroValue(std::wstring_view prefix, std::wstring_view value, s
   return result;
 }
 
-int ExpandPathMacros(std::wstring_view text, std::wstring* expanded, std::size_t capacity) {
+Status ExpandPathMacros(std::wstring_view text, std::wstring* expanded, std::size_t capacity) {
   MacroSplit split;
   if (!SplitPathMacro(text, &split) || split.prefix.size() > kMacroPrefixMax || split.name.size() > kMacroNameMax ||
       split.suffix.size() > kMacroSuffixMax) {
@@ -187,15 +178,14 @@ int ExpandPathMacros(std::wstring_view text, std::wstring* expanded, std::size_t
     return kMacroNotExpanded;
   }
   std::wstring value;
-  const int code = LookUpPathMacro(split.name, &value);
-  if (code != 0) return code;
+  if (const Status looked_up = LookUpPathMacro(split.name, &value); Failed(looked_up)) return looked_up;
   std::wstring result = JoinMacroValue(split.prefix, value, split.suffix);
   if (result.size() >= capacity) {
     expanded->clear();
     return kMacroNotExpanded;
   }
   *expanded = std::move(result);
-  return 0;
+  return kOk;
 }
 
 }  // namespace nox

@@ -7,14 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "sys/status.h"
+
 namespace nox {
 
-// Results of ExpandPathMacros besides 0 (expanded) and the Win32 error of a failed lookup.
-inline constexpr int kMacroNotExpanded = -1;           // no macro in the text, or no room for the result
-inline constexpr int kMacroProgramFilesFailed = -2;
-inline constexpr int kMacroProfileFailed = -5;
-inline constexpr int kMacroSysTmpFailed = -22;
-inline constexpr int kMacroSysTempFailed = -23;
+// Failures of ExpandPathMacros besides the status of a failed lookup: the macros whose failed
+// lookup is told apart from the folder layer's own reason, and a text that cannot expand.
+inline constexpr Status kMacroNotExpanded = -1;  // no macro in the text, or no room for the result
+inline constexpr Status kMacroProgramFilesFailed = -2;
+inline constexpr Status kMacroProfileFailed = -5;
+inline constexpr Status kMacroSysTmpFailed = -22;
+inline constexpr Status kMacroSysTempFailed = -23;
 
 // Longest prefix, name and suffix of a macro text; longer fields are refused.
 inline constexpr std::size_t kMacroPrefixMax = 7;
@@ -34,19 +37,18 @@ struct MacroSplit {
 bool SplitPathMacro(std::wstring_view text, MacroSplit* split);
 
 // The value of the macro `name` (compared without regard to case); a name outside the table
-// has the empty value. Returns 0, or the failure code of the macro's lookup.
-int LookUpPathMacro(std::wstring_view name, std::wstring* value);
+// has the empty value. Fails with the macro's own failure, or else its lookup's status.
+Status LookUpPathMacro(std::wstring_view name, std::wstring* value);
 
 // prefix + value + suffix with exactly one backslash where value and suffix meet; a value
 // without a trailing backslash gets one even when the suffix is empty.
 std::wstring JoinMacroValue(std::wstring_view prefix, std::wstring_view value, std::wstring_view suffix);
 
 // Expands the last macro of `text` into *expanded, which must stay shorter than `capacity`
-// characters (the caller's buffer size, terminator included). Returns 0 on success;
-// kMacroNotExpanded with *expanded empty when the text holds no macro, its fields are too long
-// or the result does not fit; otherwise the failing lookup's code (kMacroProgramFilesFailed,
-// kMacroProfileFailed, kMacroSysTmpFailed, kMacroSysTempFailed, or its Win32 error) with
-// *expanded untouched.
-int ExpandPathMacros(std::wstring_view text, std::wstring* expanded, std::size_t capacity);
+// characters (the caller's buffer size, terminator included). Fails with kMacroNotExpanded,
+// *expanded empty, when the text holds no macro, its fields are too long or the result does
+// not fit; otherwise with the failing lookup's (kMacroProgramFilesFailed, kMacroProfileFailed,
+// kMacroSysTmpFailed, kMacroSysTempFailed, or the folder layer's status), *expanded untouched.
+Status ExpandPathMacros(std::wstring_view text, std::wstring* expanded, std::size_t capacity);
 
 }  // namespace nox

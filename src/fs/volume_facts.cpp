@@ -10,15 +10,15 @@
 
 namespace nox {
 
-bool FindFirstRemovableDrive(std::wstring* drive) {
+Status FindFirstRemovableDrive(std::wstring* drive) {
   for (wchar_t letter = L'C'; letter <= L'Y'; ++letter) {
     const std::wstring candidate{letter, L':'};
-    if (sys::DriveTypeOf(candidate) == sys::kDriveRemovable) {
+    if (sys::DriveTypeOf(candidate) == sys::DriveType::kRemovable) {
       *drive = candidate;
-      return true;
+      return kOk;
     }
   }
-  return false;
+  return StatusFromWin32(win32_error::kInvalidDrive);
 }
 
 bool IsNonEmptyFile(const std::wstring& path) {

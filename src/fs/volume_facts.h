@@ -13,8 +13,8 @@
 namespace nox {
 
 // The first of the drives C: to Y: whose type is removable, as a two-character root such as
-// "F:". False, with *drive untouched, when there is none; Z: is never tried.
-bool FindFirstRemovableDrive(std::wstring* drive);
+// "F:". Fails, with *drive untouched, when there is none; Z: is never tried.
+Status FindFirstRemovableDrive(std::wstring* drive);
 
 // True when `path` names a file that opens for reading and is not empty. Paths of two
 // characters or fewer ("C:") are never files.

@@ -19,7 +19,6 @@
 #include "sys/dir_list.h"
 #include "sys/files.h"
 #include "sys/held_folder.h"
-#include "sys/last_error.h"
 #include "sys/path_rules.h"
 #include "sys/program_build.h"
 #include "sys/program_folder_state.h"
@@ -153,14 +152,14 @@ std::wstring CopyInto(sys::CheckedFile& file, const sys::HeldFolder& folder, con
   for (int n = 0; n < kNamesPerFolder; ++n) {
     const std::wstring candidate = name + (n == 0 ? L"" : L"_" + std::to_wstring(n));
     const std::wstring temporary = candidate + kBackupRecordTemporarySuffix;
-    *pending = folder.CreateNew(temporary);
-    if (!pending->IsOpen()) {
+    if (const Status created = folder.CreateNew(temporary, pending); Failed(created)) {
       // Another backup of that name is being made, or was cut short and stays until recovered.
-      if (sys::LastError() == win32_error::kFileExists) continue;
+      if (Win32ErrorOf(created) == win32_error::kFileExists) continue;
       break;
     }
-    if (Succeeded(file.CopyTo(folder, candidate))) return candidate;
-    const std::uint32_t error = sys::LastError();
+    const Status copied = file.CopyTo(folder, candidate);
+    if (Succeeded(copied)) return candidate;
+    const std::uint32_t error = Win32ErrorOf(copied);
     pending->Close();
     static_cast<void>(folder.Remove(temporary));
     if (error != win32_error::kFileExists && error != win32_error::kAlreadyExists) break;
@@ -207,8 +206,11 @@ struct FolderBackups {
       const bool over = budget != 0 && stored_bytes > budget;
       if (!old && !over) break;
       // One removed meanwhile (restored, say) is forgotten like one removed now.
-      if (it->second.current ||
-          (Failed(held.Remove(it->second.name)) && sys::LastError() != win32_error::kFileNotFound)) {
+      const auto removed = [&held, &it] {
+        const Status status = held.Remove(it->second.name);
+        return Succeeded(status) || Win32ErrorOf(status) == win32_error::kFileNotFound;
+      };
+      if (it->second.current || !removed()) {
         ++it;
         continue;
       }
@@ -226,7 +228,7 @@ struct FolderBackups {
   // `stem` (upper case, with its "_").
   void ReadRecordsOf(const std::wstring& stem) {
     for (auto it = unread.lower_bound(stem); it != unread.end() && it->first.starts_with(stem);) {
-      if (BackupRecord record; ReadBackupRecord(PathIn(folder, it->second + kBackupRecordSuffix), &record)) {
+      if (BackupRecord record; Succeeded(ReadBackupRecord(PathIn(folder, it->second + kBackupRecordSuffix), &record))) {
         Learn(it->second, record);
       }
       it = unread.erase(it);
@@ -240,7 +242,8 @@ bool StillThere(const std::wstring& folder, const FolderBackups::Known& known, c
   std::uint64_t size = 0;
   BackupRecord record;
   const sys::File copy = sys::File::OpenToRead(PathIn(folder, known.name), sys::kShareRead, &size);
-  return copy.IsOpen() && size == known.size && ReadBackupRecord(PathIn(folder, known.name + kBackupRecordSuffix), &record) &&
+  return copy.IsOpen() && size == known.size &&
+         Succeeded(ReadBackupRecord(PathIn(folder, known.name + kBackupRecordSuffix), &record)) &&
          record.serial == known.serial && record.size == known.size && record.md5 == known.md5 &&
          EqualsNoCase(record.path, path);
 }
@@ -272,7 +275,7 @@ void ReadFolder(const sys::HeldFolder& held, FolderBackups* backups) {
       // The record is written after the copy is whole and digested: a whole record vouches
       // for its copy. Anything less, and the original is still where it was.
       BackupRecord record;
-      if (ReadBackupRecord(held.PathOf(temporary), &record) && record.size == copy->second &&
+      if (Succeeded(ReadBackupRecord(held.PathOf(temporary), &record)) && record.size == copy->second &&
           Succeeded(held.Rename(temporary, record_name))) {
         continue;
       }
@@ -483,9 +486,11 @@ void PruneBackups() {
   }
 }
 
-int GetBackupFolder(std::wstring* folder) {
-  *folder = ProgramFolder() + kBackupFolderName;
-  return 1;
+Status GetBackupFolder(std::wstring* folder) {
+  const std::wstring program_folder = ProgramFolder();
+  if (program_folder.empty()) return kFail;
+  *folder = program_folder + kBackupFolderName;
+  return kOk;
 }
 
 }  // namespace nox

@@ -70,7 +70,7 @@ std::vector<std::wstring> BackupFolders();
 // the whole path when it has neither) joined to the tick count in signed decimal with "_".
 std::wstring BackupFileName(std::wstring_view path, std::uint32_t tick_count);
 // The backup folder beside the program without a trailing backslash, the form the walkers
-// compare against.
-int GetBackupFolder(std::wstring* folder);
+// compare against. Fails, leaving *folder as it is, when the program's own path is unknown.
+Status GetBackupFolder(std::wstring* folder);
 
 }  // namespace nox

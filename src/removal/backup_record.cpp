@@ -228,20 +228,21 @@ bool ParseBackupRecord(std::string_view text, BackupRecord* record) {
   return true;
 }
 
-bool ReadBackupRecord(const std::wstring& path, BackupRecord* record) {
+Status ReadBackupRecord(const std::wstring& path, BackupRecord* record) {
   sys::File file = sys::File::Open(path, sys::FileAccess::kRead, sys::kShareRead, sys::FileDisposition::kOpenExisting);
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) return kFail;
   std::string text(kRecordLimit + 1, '\0');
   std::size_t total = 0;
   while (total < text.size()) {
     std::size_t got = 0;
-    if (Failed(file.Read(text.data() + total, text.size() - total, &got))) return false;
+    if (const Status read = file.Read(text.data() + total, text.size() - total, &got); Failed(read)) return read;
     if (got == 0) break;
     total += got;
   }
-  if (total > kRecordLimit) return false;
+  const Status unusable = StatusFromWin32(win32_error::kInvalidDatatype);
+  if (total > kRecordLimit) return unusable;
   text.resize(total);
-  return ParseBackupRecord(text, record);
+  return ParseBackupRecord(text, record) ? kOk : unusable;
 }
 
 }  // namespace nox

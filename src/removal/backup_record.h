@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "sys/status.h"
+
 namespace nox {
 
 struct BackupRecord {
@@ -28,8 +30,8 @@ std::string FormatBackupRecord(const BackupRecord& record);
 // "md5" of 32 hexadecimal digits; members of other names are passed over, members of known
 // names with values of the wrong type make the record unusable.
 bool ParseBackupRecord(std::string_view text, BackupRecord* record);
-// The record in the file at `path`, read whole and parsed; false for a file that cannot be
+// The record in the file at `path`, read whole and parsed; fails for a file that cannot be
 // read, holds more than a record ever does, or does not parse.
-bool ReadBackupRecord(const std::wstring& path, BackupRecord* record);
+Status ReadBackupRecord(const std::wstring& path, BackupRecord* record);
 
 }  // namespace nox

@@ -6,7 +6,6 @@
 #include "removal/backup.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
-#include "sys/last_error.h"
 #include "sys/path_rules.h"
 #include "sys/volumes.h"
 
@@ -32,7 +31,7 @@ void ListFolder(const std::wstring& folder, std::vector<BackupEntry>* entries) {
     // Names from a drive may be ones plain paths take for devices ("aux.exe_1").
     entry.file = ExactVerbatimPath(folder + L"\\" + found.name);
     entry.size = found.size;
-    entry.has_record = ReadBackupRecord(entry.file + kBackupRecordSuffix, &entry.record);
+    entry.has_record = Succeeded(ReadBackupRecord(entry.file + kBackupRecordSuffix, &entry.record));
     // A backup being made, or cut short, is no backup yet.
     if (!entry.has_record && sys::PathExists(entry.file + kBackupRecordTemporarySuffix)) continue;
     entries->push_back(std::move(entry));
@@ -80,8 +79,8 @@ RestoreResult MakeFolders(const std::wstring& root, const std::vector<std::wstri
     const std::wstring exact = ExactVerbatimPath(folder);
     const std::uint32_t attributes = sys::GetAttributes(exact);
     if (attributes == sys::kInvalidAttributes) {
-      if (Failed(sys::MakeDirectory(exact))) {
-        return RefusedForItsName(sys::LastError()) ? RestoreResult::kBadPath : RestoreResult::kThroughLink;
+      if (const Status status = sys::MakeDirectory(exact); Failed(status)) {
+        return RefusedForItsName(Win32ErrorOf(status)) ? RestoreResult::kBadPath : RestoreResult::kThroughLink;
       }
       made->push_back(exact);
     } else if ((attributes & sys::kAttrDirectory) == 0 || (attributes & sys::kAttrReparsePoint) != 0) {
@@ -102,8 +101,9 @@ std::vector<PresentVolume> PresentVolumes() {
   std::vector<PresentVolume> volumes;
   for (const std::wstring& root : sys::LogicalDriveRoots()) {
     // Optical and empty drives would be asked for a medium; backups never came from them.
-    const int type = sys::DriveTypeOf(root);
-    if (type != sys::kDriveRemovable && type != sys::kDriveFixed && type != sys::kDriveRemote && type != sys::kDriveRamdisk) {
+    const sys::DriveType type = sys::DriveTypeOf(root);
+    if (type != sys::DriveType::kRemovable && type != sys::DriveType::kFixed && type != sys::DriveType::kRemote &&
+        type != sys::DriveType::kRamdisk) {
       continue;
     }
     sys::VolumeIdentity identity;
@@ -176,8 +176,8 @@ RestoreOutcome RestoreBackup(const BackupEntry& entry, const std::vector<Present
     outcome.result = folders;
     return outcome;
   }
-  if (Failed(sys::CopyFileTo(entry.file, exact_target, true))) {
-    const std::uint32_t error = sys::LastError();
+  if (const Status copied = sys::CopyFileTo(entry.file, exact_target, true); Failed(copied)) {
+    const std::uint32_t error = Win32ErrorOf(copied);
     RemoveFolders(made);
     outcome.result = error == win32_error::kFileExists || error == win32_error::kAlreadyExists ? RestoreResult::kExists
                      : error == win32_error::kAccessDenied                                     ? RestoreResult::kThroughLink

@@ -68,13 +68,14 @@ bool IsNotFound(std::uint32_t error) {
   return error == win32_error::kFileNotFound || error == win32_error::kPathNotFound;
 }
 
-// What becomes of a removal whose file could not be opened: absent (no file there now: it went
-// another way, or a folder took its name), left for the next start (held by another process,
-// or its own mode or ACL keeps this process out, `denied_itself`) or refused. A path that
-// cannot be reached, as through a link swapped in for one of its folders, is refused, never
-// taken as gone: the file may well be there under another name.
-RemovalOutcome::Result OutcomeOfFailedOpen(const std::wstring& path, bool denied_itself) {
-  const std::uint32_t error = sys::LastError();
+// What becomes of a removal whose file could not be opened, as the open's failure `opened`
+// tells: absent (no file there now: it went another way, or a folder took its name), left for
+// the next start (held by another process, or its own mode or ACL keeps this process out,
+// `denied_itself`) or refused. A path that cannot be reached, as through a link swapped in for
+// one of its folders, is refused, never taken as gone: the file may well be there under
+// another name.
+RemovalOutcome::Result OutcomeOfFailedOpen(const std::wstring& path, Status opened, bool denied_itself) {
+  const std::uint32_t error = Win32ErrorOf(opened);
   if (IsNotFound(error)) return RemovalOutcome::kAbsent;
   // Windows opens for deletion only what the medium lets it delete.
   if (error == win32_error::kWriteProtect) return RemovalOutcome::kWriteProtected;
@@ -110,8 +111,8 @@ RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, Th
   RemovalOutcome outcome;
   sys::CheckedFile file;
   bool denied_itself = false;
-  if (Failed(sys::CheckedFile::Open(path, &file, &denied_itself))) {
-    outcome.result = OutcomeOfFailedOpen(path, denied_itself);
+  if (const Status opened = sys::CheckedFile::Open(path, &file, &denied_itself); Failed(opened)) {
+    outcome.result = OutcomeOfFailedOpen(path, opened, denied_itself);
     if (outcome.result == RemovalOutcome::kDeferred) outcome.result = DeleteAtNextStart(path);
     return outcome;
   }
@@ -160,7 +161,9 @@ RemovalOutcome RemoveNowOrAtReboot(const std::wstring& path, BackupRule rule, Th
 RemovalOutcome::Result PredictRemoval(const std::wstring& path, BackupRule rule) {
   sys::CheckedFile file;
   bool denied_itself = false;
-  if (Failed(sys::CheckedFile::Open(path, &file, &denied_itself))) return OutcomeOfFailedOpen(path, denied_itself);
+  if (const Status opened = sys::CheckedFile::Open(path, &file, &denied_itself); Failed(opened)) {
+    return OutcomeOfFailedOpen(path, opened, denied_itself);
+  }
   if (TooLarge(file, rule)) return RemovalOutcome::kTooLarge;
   if (!BackupForeseen(file, rule)) return RemovalOutcome::kKept;
   if (sys::IsOnReadOnlyMedium(path)) return RemovalOutcome::kWriteProtected;

@@ -5,7 +5,6 @@
 
 #include "sys/dir_list.h"
 #include "sys/files.h"
-#include "sys/last_error.h"
 #include "sys/path_rules.h"
 
 namespace nox {
@@ -57,13 +56,15 @@ void RemoveListedFolder(const std::wstring& listed) {
   // A drive root is never removed, nor emptied.
   if (IsDriveRoot(listed)) return;
   const std::wstring path = ExactVerbatimPath(listed);
-  if (Succeeded(sys::RemoveEmptyDirectory(path))) return;
+  Status removed = sys::RemoveEmptyDirectory(path);
+  if (Succeeded(removed)) return;
   // Windows refuses to remove read-only folders.
-  if (sys::LastError() == win32_error::kAccessDenied) {
+  if (Win32ErrorOf(removed) == win32_error::kAccessDenied) {
     static_cast<void>(sys::SetAttributes(path, sys::kAttrNormal));
-    if (Succeeded(sys::RemoveEmptyDirectory(path))) return;
+    removed = sys::RemoveEmptyDirectory(path);
+    if (Succeeded(removed)) return;
   }
-  if (sys::LastError() != win32_error::kDirNotEmpty) return;
+  if (Win32ErrorOf(removed) != win32_error::kDirNotEmpty) return;
   RemoveFolderContent(path);
   static_cast<void>(sys::RemoveEmptyDirectory(path));
 }

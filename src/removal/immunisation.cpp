@@ -29,27 +29,28 @@ bool SplitPathComponents(std::wstring_view path, std::vector<std::wstring>* comp
   return true;
 }
 
-bool CreateFolderChain(std::wstring* path, bool with_markers) {
-  if (path->size() >= kMaxPath || IsDirectory(*path)) return false;
+Status CreateFolderChain(std::wstring* path, bool with_markers) {
+  if (path->size() >= kMaxPath) return StatusFromWin32(win32_error::kFilenameExcedRange);
+  if (IsDirectory(*path)) return StatusFromWin32(win32_error::kAlreadyExists);
   if (!path->empty() && path->back() == L'\\') path->pop_back();
   std::vector<std::wstring> components;
-  if (!SplitPathComponents(*path, &components)) return false;
+  if (!SplitPathComponents(*path, &components)) return StatusFromWin32(win32_error::kBadPathname);
   std::wstring partial = components.front();
   for (std::size_t i = 1; i < components.size(); ++i) {
     partial += components[i];
     if (!sys::IsDirectoryPath(partial)) static_cast<void>(sys::MakeDirectory(partial));
   }
-  if (!with_markers) return true;
+  if (!with_markers) return kOk;
   // A plain "E:\x\con" is the console device; only the \\?\ form makes a folder of that name.
-  const bool made_device_folder = Succeeded(sys::MakeDirectory(VerbatimPath(JoinPath(*path, kImmuneDeviceFolder))));
+  const Status device_folder = sys::MakeDirectory(VerbatimPath(JoinPath(*path, kImmuneDeviceFolder)));
   // The marker only tells our folders from others; the immunisation holds without it.
   static_cast<void>(sys::MakeDirectory(VerbatimPath(JoinPath(*path, kImmuneMarkerFolder))));
-  return made_device_folder;
+  return device_folder;
 }
 
 Status ImmunisePath(const std::wstring& path) {
   std::wstring folder = path;
-  if (!CreateFolderChain(&folder, true)) return kFail;
+  if (Failed(CreateFolderChain(&folder, true))) return kFail;
   static_cast<void>(sys::SetAttributes(folder, sys::kAttrHidden | sys::kAttrSystem));
   return kOk;
 }

@@ -31,10 +31,10 @@ bool IsDirectory(const std::wstring& path);
 bool SplitPathComponents(std::wstring_view path, std::vector<std::wstring>* components);
 
 // Creates every missing folder of `path`, and with `with_markers` the "con" and marker
-// folders inside it. False when the path already is a folder, has no backslash, is too long,
-// or (with markers) the "con" folder could not be made; true otherwise, even when a folder of
+// folders inside it. Fails when the path already is a folder, has no backslash, is too long,
+// or (with markers) the "con" folder could not be made; kOk otherwise, even when a folder of
 // the chain could not be made. One trailing backslash is removed from `path`.
-bool CreateFolderChain(std::wstring* path, bool with_markers);
+Status CreateFolderChain(std::wstring* path, bool with_markers);
 
 // Makes `path` an immunisation folder, hidden and system. kFail when it already is a folder or
 // its "con" folder could not be made; the caller counts a kOk as one immunised path.

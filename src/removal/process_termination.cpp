@@ -19,7 +19,7 @@ bool KillProcessByPath(const std::wstring& given) {
   const std::wstring path(PlainFormOf(given));
   const std::uint32_t id = FindThreatProcess(path);
   if (id == 0) return false;
-  EnablePrivilege(L"SeDebugPrivilege");
+  static_cast<void>(EnablePrivilege(L"SeDebugPrivilege"));
   static_cast<void>(sys::EndProcessIfImage(id, path));
   // A worm may shrug off termination; one still running from the same file gets the forced
   // stage. A bare name never matches a full path here, so it never gets that far.
@@ -52,6 +52,6 @@ std::uint32_t FindProcessByPath(const std::wstring& path) {
   return 0;
 }
 
-bool EnablePrivilege(const std::wstring& name) { return Succeeded(sys::EnableTokenPrivilege(name)); }
+Status EnablePrivilege(const std::wstring& name) { return sys::EnableTokenPrivilege(name); }
 
 }  // namespace nox

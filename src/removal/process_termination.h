@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sys/status.h"
 
 namespace nox {
 
@@ -19,8 +20,8 @@ std::uint32_t FindProcessByName(const std::wstring& name);
 // Id of the first process whose image is the file `path` (compared without regard to case);
 // 0 for none or when the path has no folder part.
 std::uint32_t FindProcessByPath(const std::wstring& path);
-// Enables a privilege ("SeDebugPrivilege", "SeShutdownPrivilege") in the program's own token;
-// true when it was enabled. Linux has no such tokens: false.
-bool EnablePrivilege(const std::wstring& name);
+// Enables a privilege ("SeDebugPrivilege", "SeShutdownPrivilege") in the program's own token.
+// Linux has no such tokens: it always fails there.
+Status EnablePrivilege(const std::wstring& name);
 
 }  // namespace nox

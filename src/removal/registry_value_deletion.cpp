@@ -17,8 +17,8 @@ const wchar_t* RootName(sys::RegistryRoot root) {
 
 Status DeleteRegistryValue(const std::wstring& name, sys::RegistryRoot root, const std::wstring& subkey) {
   sys::RegistryKey key;
-  if (Failed(sys::RegistryKey::Open(root, subkey, true, &key))) return kFail;
-  return Succeeded(key.DeleteValue(name)) ? kOk : kFail;
+  if (const Status opened = sys::RegistryKey::Open(root, subkey, true, &key); Failed(opened)) return opened;
+  return key.DeleteValue(name);
 }
 
 std::wstring RegistryValuePath(sys::RegistryRoot root, const std::wstring& subkey, const std::wstring& name) {

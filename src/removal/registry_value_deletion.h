@@ -8,8 +8,9 @@
 
 namespace nox {
 
-// Deletes `name` of `subkey`, opened for setting values. kOk when it was deleted; kFail when
-// the key or the value is not there or the key cannot be opened for it.
+// Deletes `name` of `subkey`, opened for setting values: the key's or the deletion's status
+// (kOk once deleted; a failure when the key or the value is not there or the key cannot be
+// opened for it).
 Status DeleteRegistryValue(const std::wstring& name, sys::RegistryRoot root, const std::wstring& subkey);
 
 // The value's path as a report names it: "HKEY_LOCAL_MACHINE\subkey\name".

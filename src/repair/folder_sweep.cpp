@@ -32,7 +32,7 @@ bool IsFolder(const sys::FindData& entry) { return (entry.attributes & sys::kAtt
 Status ProcessScanner::SweepFolder(std::wstring* folder) {
   Status result = kFail;
   std::wstring backup;
-  GetBackupFolder(&backup);
+  static_cast<void>(GetBackupFolder(&backup));
   sys::DirectoryListing listing;
   if (Failed(OpenListing(*folder, &listing))) return kFail;
   sys::FindData entry;

@@ -28,32 +28,37 @@ std::wstring FolderOfFile(const std::wstring& path) {
 
 }  // namespace
 
-bool FindRescueToolFolder(std::wstring* folder) {
+Status FindRescueToolFolder(std::wstring* folder) {
   folder->clear();
   sys::RegistryKey key;
-  if (Failed(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kRescueServiceKey, false, &key))) return false;
+  if (const Status opened = sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kRescueServiceKey, false, &key);
+      Failed(opened)) {
+    return opened;
+  }
   sys::RegistryValue value;
-  if (Failed(key.QueryValue(kRescueImagePathValue, &value))) return false;
-  if (value.type != sys::kRegSz && value.type != sys::kRegExpandSz) return false;
-  if (value.data.size() > kRescueImagePathMaxBytes) return false;
+  if (const Status queried = key.QueryValue(kRescueImagePathValue, &value); Failed(queried)) return queried;
+  if (value.type != sys::kRegSz && value.type != sys::kRegExpandSz) {
+    return StatusFromWin32(win32_error::kInvalidDatatype);
+  }
+  if (value.data.size() > kRescueImagePathMaxBytes) return StatusFromWin32(win32_error::kFilenameExcedRange);
 
   const std::wstring text = sys::DecodeRegistryString(value.data);
   const std::wstring_view image = ImageOf(text);
   const std::size_t cut = image.find_last_of(L"\\/");
-  if (cut == std::wstring_view::npos || cut == 0) return false;
+  if (cut == std::wstring_view::npos || cut == 0) return StatusFromWin32(win32_error::kBadPathname);
   // A file at a drive root keeps the root's backslash ("C:\tool.exe" lives in "C:\").
   const bool at_root = cut == 2 && image[1] == L':';
   folder->assign(image.substr(0, at_root ? cut + 1 : cut));
-  return true;
+  return kOk;
 }
 
-bool FindLogFolder(std::wstring* folder) {
-  if (FindRescueToolFolder(folder)) return true;
-  if (!sys::ProgramFolderTakesState()) return false;
+Status FindLogFolder(std::wstring* folder) {
+  if (Succeeded(FindRescueToolFolder(folder))) return kOk;
+  if (!sys::ProgramFolderTakesState()) return kFail;
   std::wstring program;
-  if (Failed(sys::GetProgramPath(&program))) return false;
+  if (const Status found = sys::GetProgramPath(&program); Failed(found)) return found;
   *folder = FolderOfFile(program);
-  return !folder->empty();
+  return folder->empty() ? kFail : kOk;
 }
 
 }  // namespace nox

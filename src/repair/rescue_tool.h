@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "sys/status.h"
+
 namespace nox {
 
 // The tool's service entry; its image path names the folder the tool lives in.
@@ -25,13 +27,13 @@ inline constexpr const wchar_t* kRescueInstallFiles[] = {L"halcwiz.exe", L"halcc
 
 // The folder of the tool's service image: the ImagePath value without its last component
 // (a quoted image path with arguments counts up to its closing quote). Empties *folder first;
-// false when the tool is not installed or its value is unusable: not text, longer than
-// kRescueImagePathMaxBytes, or without a folder part.
-bool FindRescueToolFolder(std::wstring* folder);
+// fails when the tool is not installed (the registry's status) or its value is unusable: not
+// text, longer than kRescueImagePathMaxBytes, or without a folder part.
+Status FindRescueToolFolder(std::wstring* folder);
 
 // The folder the process's log belongs in: the rescue tool's folder when its service names
 // one, else the program's folder when it may hold the program's files
-// (sys/program_folder_state.h); false (and empty) when neither can be had.
-bool FindLogFolder(std::wstring* folder);
+// (sys/program_folder_state.h); fails (and leaves it empty) when neither can be had.
+Status FindLogFolder(std::wstring* folder);
 
 }  // namespace nox

@@ -150,7 +150,7 @@ Status ScanEngine::QuickScan() {
   r = usb_cleaner_.SweepRoots(drives);
   if (Failed(r)) return r;
   drives.clear();
-  static_cast<void>(drives_.ListByType(sys::kDriveRemovable, drives));
+  static_cast<void>(drives_.ListByType(sys::DriveType::kRemovable, drives));
   if (!drives.empty()) {
     r = ScanRemovableDrives(drives, false);
     // A drive that could not be walked (an empty card-reader slot, a drive not ready) leaves
@@ -166,8 +166,8 @@ Status ScanEngine::FullScan() {
   Status r = QuickScan();
   if (Failed(r) && stop_requested_) return r;
   DriveList drives;
-  static_cast<void>(drives_.ListByType(sys::kDriveFixed, drives));
-  static_cast<void>(drives_.ListByType(sys::kDriveRamdisk, drives));
+  static_cast<void>(drives_.ListByType(sys::DriveType::kFixed, drives));
+  static_cast<void>(drives_.ListByType(sys::DriveType::kRamdisk, drives));
   // Fixed drives and RAM disks had their roots swept by the quick scan already.
   if (!drives.empty()) r = usb_cleaner_.ScanDrives(drives);
   return r;
@@ -179,7 +179,7 @@ Status ScanEngine::OpenRemovableDrives() {
     return kNothingToScan;
   }
   DriveList drives;
-  static_cast<void>(drives_.ListByType(sys::kDriveRemovable, drives));
+  static_cast<void>(drives_.ListByType(sys::DriveType::kRemovable, drives));
   if (drives.empty()) {
     ShowScanNotice(ScanNotice::kNoRemovableDrive);
     return kNothingToScan;

@@ -16,16 +16,19 @@ constexpr wchar_t kPathValue[] = L"Path";
 
 }  // namespace
 
-bool RegisterInstall(const std::wstring& program) {
+Status RegisterInstall(const std::wstring& program) {
   sys::RegistryKey key;
-  if (Failed(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kStartupInstallKey, &key))) return false;
+  if (const Status opened = sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kStartupInstallKey, &key);
+      Failed(opened)) {
+    return opened;
+  }
   std::uint32_t value = 0;
   if (Failed(key.QueryDword(kRanValue, &value)) || value != 1) static_cast<void>(key.SetDword(kRanValue, 1));
   value = 0;
   const bool first_run = Failed(key.QueryDword(kFirstRunDoneValue, &value)) || value == 0;
   if (first_run) static_cast<void>(key.SetDword(kFirstRunDoneValue, 1));
   static_cast<void>(key.SetString(kPathValue, std::wstring(ParentPart(program))));
-  return first_run;
+  return first_run ? kOk : kFalse;
 }
 
 }  // namespace nox

@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "sys/status.h"
+
 namespace nox {
 
 // Records "noxwatch.exe" 1, "KillRunOnceComplete" 1 and "Path" (the folder of `program`, the
-// running program's full path) in the install key. True exactly when "KillRunOnceComplete" was
-// absent or 0 before, the first start on this machine; false too when the key cannot be opened.
-bool RegisterInstall(const std::wstring& program);
+// running program's full path) in the install key. kOk exactly when "KillRunOnceComplete" was
+// absent or 0 before, the first start on this machine; kFalse on a later start; the key's
+// failure when it cannot be opened.
+Status RegisterInstall(const std::wstring& program);
 
 }  // namespace nox

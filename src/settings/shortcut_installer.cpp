@@ -13,10 +13,11 @@ constexpr wchar_t kTypeValue[] = L"Type";
 constexpr wchar_t kOldPathValue[] = L"OldPath";
 constexpr std::size_t kShortestOldPath = 3;
 
-std::wstring FolderOf(sys::ShortcutFolder which, std::wstring_view below = {}) {
-  std::wstring folder;
-  if (Failed(sys::GetShortcutFolder(which, &folder))) return {};
-  return below.empty() ? folder : JoinPath(folder, below);
+Status FolderOf(sys::ShortcutFolder which, std::wstring_view below, std::wstring* folder) {
+  std::wstring found;
+  if (const Status status = sys::GetShortcutFolder(which, &found); Failed(status)) return status;
+  *folder = below.empty() ? found : JoinPath(found, below);
+  return kOk;
 }
 
 std::wstring ShortcutFile(const std::wstring& folder, const wchar_t* name) {
@@ -75,25 +76,29 @@ Status ShortcutInstaller::ReadOldPath(std::wstring* path) const {
   return path->size() < kShortestOldPath ? kFail : kOk;
 }
 
-std::wstring ShortcutInstaller::InstallFolder() { return FolderOf(sys::ShortcutFolder::kPrograms, kInstallSubfolder); }
+Status ShortcutInstaller::InstallFolder(std::wstring* folder) {
+  return FolderOf(sys::ShortcutFolder::kPrograms, kInstallSubfolder, folder);
+}
 
-std::wstring ShortcutInstaller::MenuFolder() { return FolderOf(sys::ShortcutFolder::kMenu, kMenuSubfolder); }
+Status ShortcutInstaller::MenuFolder(std::wstring* folder) {
+  return FolderOf(sys::ShortcutFolder::kMenu, kMenuSubfolder, folder);
+}
 
 std::vector<std::wstring> ShortcutInstaller::ShortcutPaths() {
   std::vector<std::wstring> paths;
-  const std::wstring menu = MenuFolder();
-  if (!menu.empty()) {
+  if (std::wstring menu; Succeeded(MenuFolder(&menu))) {
     paths.push_back(ShortcutFile(menu, kProgramShortcutName));
     paths.push_back(ShortcutFile(menu, kUsbShortcutName));
   }
-  const std::wstring desktop = FolderOf(sys::ShortcutFolder::kDesktop);
-  if (!desktop.empty()) paths.push_back(ShortcutFile(desktop, kUsbShortcutName));
+  if (std::wstring desktop; Succeeded(FolderOf(sys::ShortcutFolder::kDesktop, {}, &desktop))) {
+    paths.push_back(ShortcutFile(desktop, kUsbShortcutName));
+  }
   return paths;
 }
 
 Status ShortcutInstaller::InstallCopy(const std::wstring& program) {
-  const std::wstring folder = InstallFolder();
-  if (folder.empty()) return kFail;
+  std::wstring folder;
+  if (const Status found = InstallFolder(&folder); Failed(found)) return found;
   MakeFolders(folder);
   const std::wstring installed = JoinPath(folder, sys::kInstalledProgramName);
   // Run from the installed copy, there is nothing to copy: a copy onto itself would empty it.
@@ -112,39 +117,40 @@ Status ShortcutInstaller::InstallCopy(const std::wstring& program) {
 }
 
 Status ShortcutInstaller::CreateShortcuts(const std::wstring& folder) {
-  const std::wstring menu = MenuFolder();
-  if (!menu.empty() && !sys::IsDirectoryPath(menu)) static_cast<void>(sys::MakeDirectory(menu));
+  if (std::wstring menu; Succeeded(MenuFolder(&menu)) && !sys::IsDirectoryPath(menu)) {
+    static_cast<void>(sys::MakeDirectory(menu));
+  }
   const std::wstring target = JoinPath(folder, sys::kInstalledProgramName);
   const std::vector<std::wstring> links = ShortcutPaths();
   for (const std::wstring& link : links) {
     const bool plain = EqualsNoCase(FileNamePart(link), std::wstring(kProgramShortcutName) + sys::kShortcutExtension);
-    MakeShortcut(link, target, plain ? std::vector<std::wstring>{} : std::vector<std::wstring>{kUsbSwitch});
+    static_cast<void>(
+        MakeShortcut(link, target, plain ? std::vector<std::wstring>{} : std::vector<std::wstring>{kUsbSwitch}));
   }
   return kOk;
 }
 
-int ShortcutInstaller::MakeShortcut(const std::wstring& link, const std::wstring& target,
-                                    const std::vector<std::wstring>& arguments) {
+Status ShortcutInstaller::MakeShortcut(const std::wstring& link, const std::wstring& target,
+                                       const std::vector<std::wstring>& arguments) {
   const std::uint32_t attributes = sys::GetAttributes(link);
   if (attributes != sys::kInvalidAttributes && (attributes & sys::kAttrReadOnly) != 0) {
     static_cast<void>(sys::SetAttributes(link, attributes & ~sys::kAttrReadOnly));
   }
-  return Succeeded(sys::WriteShortcut(link, target, arguments)) ? 1 : 0;
+  return sys::WriteShortcut(link, target, arguments);
 }
 
 Status ShortcutInstaller::RemoveCopy(const std::wstring& program) {
   for (const std::wstring& link : ShortcutPaths()) static_cast<void>(RemoveMadeFile(link));
   // Anything else the user keeps in the menu folder stays, and so does the folder then.
-  const std::wstring menu = MenuFolder();
-  if (!menu.empty()) static_cast<void>(sys::RemoveEmptyDirectory(menu));
+  if (std::wstring menu; Succeeded(MenuFolder(&menu))) static_cast<void>(sys::RemoveEmptyDirectory(menu));
 
   std::wstring old_path;
   if (Succeeded(ReadOldPath(&old_path)) && !EqualsNoCase(program, old_path)) {
     // A file that is at the old place now may be the user's: it is never replaced.
     if (!sys::PathExists(old_path)) CopyOrMove(program, old_path, false);
     // Only the installed copy goes, never the folder of a program run from anywhere else.
-    const std::wstring folder = InstallFolder();
-    if (!folder.empty() && EqualsNoCase(program, JoinPath(folder, sys::kInstalledProgramName))) {
+    std::wstring folder;
+    if (Succeeded(InstallFolder(&folder)) && EqualsNoCase(program, JoinPath(folder, sys::kInstalledProgramName))) {
       // The parts the install put beside the copy go with it; the running program has loaded
       // what it needs of them already.
       for (const std::wstring& part : sys::FindProgramParts(program)) {

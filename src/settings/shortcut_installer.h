@@ -48,13 +48,13 @@ class ShortcutInstaller {
   Status RemoveCopy(const std::wstring& program);
   // The menu folder and the three shortcuts to `folder`\ the installed program's name.
   Status CreateShortcuts(const std::wstring& folder);
-  // 1 when the shortcut file was written; a read-only shortcut is overwritten.
-  static int MakeShortcut(const std::wstring& link, const std::wstring& target,
-                          const std::vector<std::wstring>& arguments);
+  // Writes the shortcut file; a read-only shortcut is overwritten.
+  static Status MakeShortcut(const std::wstring& link, const std::wstring& target,
+                             const std::vector<std::wstring>& arguments);
 
-  // Where the install puts things; empty when the system has no such folder.
-  static std::wstring InstallFolder();
-  static std::wstring MenuFolder();
+  // Where the install puts things; fails when the system has no such folder.
+  static Status InstallFolder(std::wstring* folder);
+  static Status MenuFolder(std::wstring* folder);
   // The shortcut files, in the order they are made.
   static std::vector<std::wstring> ShortcutPaths();
 

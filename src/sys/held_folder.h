@@ -38,10 +38,10 @@ class HeldFolder {
   }
   // The path that reaches entry `name` exactly as spelt (its \\?\ form), for reading it.
   std::wstring PathOf(const std::wstring& name) const { return ExactVerbatimPath(JoinPath(path_, name)); }
-  // A new file `name` open for writing; not open when any entry has that name (LastError()
-  // kFileExists) or on any other failure.
+  // A new file `name` open for writing into *file; fails with kFileExists when any entry has
+  // that name, leaving *file closed on every failure.
   // On Linux it is readable and writable by its owner only (0600), never executable.
-  File CreateNew(const std::wstring& name) const;
+  Status CreateNew(const std::wstring& name, File* file) const;
   // Gives file `from` the name `to`, replacing a file of that name.
   Status Rename(const std::wstring& from, const std::wstring& to) const;
   Status Remove(const std::wstring& name) const;

@@ -12,7 +12,7 @@ int OsClassOf(const sys::OsVersion& version) {
 
 int GetOsClass() {
   sys::OsVersion version;
-  return sys::ReadOsVersion(&version) ? OsClassOf(version) : kOsOther;
+  return Succeeded(sys::ReadOsVersion(&version)) ? OsClassOf(version) : kOsOther;
 }
 
 }  // namespace nox::sys

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "sys/status.h"
+
 namespace nox::sys {
 
 struct OsVersion {
@@ -11,7 +13,7 @@ struct OsVersion {
   std::uint32_t minor = 0;
 };
 
-// False where there is no Windows version to report (Linux) or the query fails.
-bool ReadOsVersion(OsVersion* version);
+// Fails where there is no Windows version to report (Linux: kNotSupported) or the query fails.
+Status ReadOsVersion(OsVersion* version);
 
 }  // namespace nox::sys

@@ -67,4 +67,12 @@ inline constexpr Status StatusFromWin32(std::uint32_t error) {
   return error == 0 ? kOk : static_cast<Status>((error & 0xFFFFu) | 0x80070000u);
 }
 
+// The Win32 error that a failed status carries (HRESULT_CODE of a FACILITY_WIN32 failure), so
+// that a caller asks the status, not the thread's last error, why a call failed; 0 for a success
+// and for a failure of another kind.
+inline constexpr std::uint32_t Win32ErrorOf(Status s) {
+  const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(s));
+  return (bits & 0xFFFF0000u) == 0x80070000u ? bits & 0xFFFFu : 0;
+}
+
 }  // namespace nox

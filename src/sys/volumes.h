@@ -10,21 +10,22 @@
 
 namespace nox::sys {
 
-// GetDriveTypeW numbering.
-enum DriveType : int {
-  kDriveUnknown = 0,
-  kDriveNoRootDir = 1,
-  kDriveRemovable = 2,
-  kDriveFixed = 3,
-  kDriveRemote = 4,
-  kDriveCdrom = 5,
-  kDriveRamdisk = 6,
+// A drive's type, numbered as GetDriveTypeW numbers it: the number is what reports and the
+// page carry.
+enum class DriveType : std::int32_t {
+  kUnknown = 0,
+  kNoRootDir = 1,
+  kRemovable = 2,
+  kFixed = 3,
+  kRemote = 4,
+  kCdrom = 5,
+  kRamdisk = 6,
 };
 
 // The roots of the drives present, "C:\" style, in alphabetical order (GetLogicalDriveStringsW).
 std::vector<std::wstring> LogicalDriveRoots();
-// The type of the drive of `root` ("E:\" or "E:"); kDriveNoRootDir when there is none.
-int DriveTypeOf(const std::wstring& root);
+// The type of the drive of `root` ("E:\" or "E:"); DriveType::kNoRootDir when there is none.
+DriveType DriveTypeOf(const std::wstring& root);
 // The file system's name ("NTFS", "FAT32", "FAT", "exFAT", ...) of the volume at `root`.
 Status GetVolumeFileSystem(const std::wstring& root, std::wstring* name);
 // The label and serial number of the volume at `root` as the system shows them: the serial as

@@ -49,35 +49,35 @@ BodyEnd ReceiveBody(CHTTPSocket& client, const ResponseHead& head, std::uint64_t
 
 }  // namespace
 
-int HttpDownload(std::string_view address, std::string_view file, const sys::DownloadLimits& limits,
-                 std::uint16_t port) {
-  if (address.empty() || file.empty()) return 0;
+Status HttpDownload(std::string_view address, std::string_view file, const sys::DownloadLimits& limits,
+                    std::uint16_t port) {
+  if (address.empty() || file.empty()) return kInvalidArg;
   const auto deadline = std::chrono::steady_clock::now() + limits.time;
   const AddressParts parts = SplitAddress(address);
   CHTTPSocket client;
-  if (!client.Create()) return 0;
+  if (!client.Create()) return kFail;
   client.LimitWaits(deadline, limits.stop);
   if (!client.Connect(parts.host, port)) {
     client.Close();
-    return 0;
+    return kFail;
   }
-  int status = 0;
-  if (!client.Request(parts.path, "GET", "HTTP/1.1") || !client.StatusCode(&status) || (status != 200 && status != 206)) {
+  int code = 0;
+  if (!client.Request(parts.path, "GET", "HTTP/1.1") || !client.StatusCode(&code) || (code != 200 && code != 206)) {
     client.Close();
-    return 0;
+    return kFail;
   }
   const ResponseHead head = ParseResponseHead(client.response_head());
   if (head.framing == BodyFraming::kInvalid ||
       (head.framing == BodyFraming::kLength && head.content_length > limits.max_bytes)) {
     client.Close();
-    return 0;
+    return kFail;
   }
   const std::wstring path = sys::AnsiToWide(file);
   sys::File output = sys::File::Open(path, sys::FileAccess::kWrite, sys::kShareRead | sys::kShareWrite,
                                      sys::FileDisposition::kCreateAlways);
   if (!output.IsOpen()) {
     client.Close();
-    return 0;
+    return kFail;
   }
   const BodyEnd end = ReceiveBody(client, head, limits.max_bytes, output);
   const bool flushed = end == BodyEnd::kComplete && Succeeded(output.Flush());
@@ -85,9 +85,9 @@ int HttpDownload(std::string_view address, std::string_view file, const sys::Dow
   client.Close();
   if (!flushed) {
     static_cast<void>(sys::RemoveFile(path));
-    return 0;
+    return kFail;
   }
-  return 1;
+  return kOk;
 }
 
 std::string MakeDownloadJob(std::string_view address, std::string_view file) {
@@ -109,10 +109,10 @@ bool SplitDownloadJob(std::string_view job, std::string* address, std::string* f
   return true;
 }
 
-int RunDownloadJob(std::string job, const sys::DownloadLimits& limits, std::uint16_t port) {
+Status RunDownloadJob(std::string job, const sys::DownloadLimits& limits, std::uint16_t port) {
   std::string address;
   std::string file;
-  return SplitDownloadJob(job, &address, &file) ? HttpDownload(address, file, limits, port) : 0;
+  return SplitDownloadJob(job, &address, &file) ? HttpDownload(address, file, limits, port) : kInvalidArg;
 }
 
 }  // namespace nox::update

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "sys/status.h"
 #include "update/announcement.h"
 
 namespace nox::update {
@@ -16,12 +17,12 @@ struct RescueToolPaths {
   std::wstring wizard_program;    // the tool's folder + "halcwiz.exe"
 };
 
-// Fills *paths from the tool's service entry; false when the tool is not installed.
-bool LocateRescueTool(RescueToolPaths* paths);
+// Fills *paths from the tool's service entry; fails when the tool is not installed.
+Status LocateRescueTool(RescueToolPaths* paths);
 
 // The install folder: `program_files` + "\Vardenic\QELD\", each level made when missing.
-// False when it cannot be made.
-bool PrepareRescueFolder(const std::wstring& program_files, std::wstring* folder);
+// Fails, with the folder's status, when it cannot be made.
+Status PrepareRescueFolder(const std::wstring& program_files, std::wstring* folder);
 
 // Downloads the wizard and the library (two threads at once) and then the clean-up tool into
 // `folder`, each as `announcement` names it ([UpDate] Exe, Dll, Cfg) and until *stop (may be

@@ -43,7 +43,7 @@ std::uint32_t ParseProcessId(const std::wstring& text) {
 // The new build is acceptable only as the announced file that carries the announced build text.
 bool DownloadNewBuild(const AnnouncedFile& announced, const std::wstring& file, const std::wstring& build,
                       const std::atomic<bool>* stop) {
-  if (!DownloadSignedFile(announced, file, stop)) return false;
+  if (Failed(DownloadSignedFile(announced, file, stop))) return false;
   std::wstring carried;
   if (Failed(sys::ReadProgramBuild(file, &carried)) || carried != build || Failed(sys::MakeRunnable(file))) {
     static_cast<void>(sys::RemoveFile(file));
@@ -90,11 +90,12 @@ void RemoveBackup(const std::wstring& backup) {
 
 }  // namespace
 
-bool FetchAnnouncement(const std::wstring& address, const std::wstring& config_path, const std::atomic<bool>* stop,
-                       std::atomic<std::int32_t>* state, Announcement* announcement) {
-  if (DownloadAnnouncement(address, config_path, stop, std::chrono::system_clock::now(), announcement)) return true;
-  *state = kUpdateDownloadFailed;
-  return false;
+Status FetchAnnouncement(const std::wstring& address, const std::wstring& config_path, const std::atomic<bool>* stop,
+                         std::atomic<std::int32_t>* state, Announcement* announcement) {
+  const Status fetched =
+      DownloadAnnouncement(address, config_path, stop, std::chrono::system_clock::now(), announcement);
+  if (Failed(fetched)) *state = kUpdateDownloadFailed;
+  return fetched;
 }
 
 void CheckVersionAndUpdate(const Announcement& announcement, const std::wstring& program_path,
@@ -128,7 +129,7 @@ void CheckVersionAndUpdate(const Announcement& announcement, const std::wstring&
   }
   bool downloaded = DownloadNewBuild(announcement.program, program_path + kNewSuffix, announcement.build, stop);
   for (std::size_t i = 1; downloaded && i < targets.size(); ++i) {
-    downloaded = DownloadSignedFile(announcement.window_module, targets[i] + kNewSuffix, stop);
+    downloaded = Succeeded(DownloadSignedFile(announcement.window_module, targets[i] + kNewSuffix, stop));
   }
   if (!downloaded) {
     for (const std::wstring& target : targets) static_cast<void>(sys::RemoveFile(target + kNewSuffix));
@@ -144,19 +145,19 @@ void CheckVersionAndUpdate(const Announcement& announcement, const std::wstring&
   }
 }
 
-int FinishUpdate(const std::vector<std::wstring>& arguments, const std::wstring& program_path) {
-  if (arguments.size() <= 2) return 0;
-  int ended = 0;
+Status FinishUpdate(const std::vector<std::wstring>& arguments, const std::wstring& program_path) {
+  if (arguments.size() <= 2) return kFalse;
+  Status ended = kFalse;
   for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
     if (arguments[i] != L"/u") continue;
     const std::uint32_t id = ParseProcessId(arguments[i + 1]);
     // 0 is the idle process and 4 the system; neither is ever ours.
-    if (id == 0 || id == 4) return 0;
+    if (id == 0 || id == 4) return kFalse;
     if (!EndOldProgram(id, program_path)) continue;
     sys::ShowPrompt(text::Text(kUpdatedNotice), text::Text(kUpdateCaption), sys::kPromptOk);
     RemoveBackup(program_path + kBackupSuffix);
     for (const std::wstring& part : sys::FindProgramParts(program_path)) RemoveBackup(part + kBackupSuffix);
-    ended = 1;
+    ended = kOk;
   }
   return ended;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/status.h"
 #include "update/announcement.h"
 
 namespace nox::update {
@@ -34,11 +35,11 @@ inline constexpr wchar_t kBackupSuffix[] = L"_bak";
 
 // Fetches the announcement from `address` into `config_path` with its signature
 // (DownloadAnnouncement, at the present time), within the configuration's limits and until
-// *stop (may be null) becomes true. True when *announcement holds a verified one. Otherwise the
+// *stop (may be null) becomes true. kOk when *announcement holds a verified one. Otherwise the
 // check ends here, and *state becomes kUpdateDownloadFailed: the page would else say
 // "checking" for as long as it is open.
-bool FetchAnnouncement(const std::wstring& address, const std::wstring& config_path, const std::atomic<bool>* stop,
-                       std::atomic<std::int32_t>* state, Announcement* announcement);
+Status FetchAnnouncement(const std::wstring& address, const std::wstring& config_path, const std::atomic<bool>* stop,
+                         std::atomic<std::int32_t>* state, Announcement* announcement);
 
 // Compares the announced build with `own_build` as numbers, asks, downloads, checks and swaps;
 // `state` follows the steps, and the download ends once *stop (may be null) becomes true.
@@ -48,8 +49,8 @@ void CheckVersionAndUpdate(const Announcement& announcement, const std::wstring&
                            const std::atomic<bool>* stop);
 
 // The "/u PID" handling at start: ends process PID when its image is `program_path` or its
-// backup, says so, and removes the backups (the program's and its parts'). 1 when an old
-// program was ended, else 0.
-int FinishUpdate(const std::vector<std::wstring>& arguments, const std::wstring& program_path);
+// backup, says so, and removes the backups (the program's and its parts'). kOk when an old
+// program was ended; kFalse when the arguments name none that could be.
+Status FinishUpdate(const std::vector<std::wstring>& arguments, const std::wstring& program_path);
 
 }  // namespace nox::update

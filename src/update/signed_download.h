@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "sys/status.h"
 #include "sys/url_download.h"
 #include "update/announcement.h"
 
@@ -37,8 +38,9 @@ inline constexpr wchar_t kSignatureSuffix[] = L".sig";
 
 // Runs a DownloadJob of `address` into `file` on a new thread and waits for it; when it fails
 // or the file is not there afterwards, tries the platform's downloader once, in the time the
-// first left of `limits`. True when one of them fetched the file.
-bool DownloadWithFallback(const std::wstring& address, const std::wstring& file, const sys::DownloadLimits& limits);
+// first left of `limits`. kOk when one of them fetched the file; else the failure of the
+// fallback, or of the first when no time was left for another.
+Status DownloadWithFallback(const std::wstring& address, const std::wstring& file, const sys::DownloadLimits& limits);
 
 // True when the signature in `signature_file` is the release key's signature of `file`.
 bool HasReleaseSignature(const std::wstring& file, const std::wstring& signature_file);
@@ -46,16 +48,16 @@ bool HasReleaseSignature(const std::wstring& file, const std::wstring& signature
 // Downloads the announcement at `address` into `file` and its signature beside it, within the
 // configuration's limits and until *stop (may be null) becomes true, and reads it
 // (ReadAnnouncement, against the release key and the time `now`). The signature file is
-// removed in any case, an announcement that cannot be read too. True when *announcement holds
+// removed in any case, an announcement that cannot be read too. kOk when *announcement holds
 // a verified announcement.
-bool DownloadAnnouncement(const std::wstring& address, const std::wstring& file, const std::atomic<bool>* stop,
-                          std::chrono::system_clock::time_point now, Announcement* announcement);
+Status DownloadAnnouncement(const std::wstring& address, const std::wstring& file, const std::atomic<bool>* stop,
+                            std::chrono::system_clock::time_point now, Announcement* announcement);
 
 // Downloads the `announced` file into `file` and its signature beside it, the file limited to
 // its announced size, until *stop (may be null) becomes true, and keeps the file only when the
 // signature verifies and the file has the announced size and digest. An incomplete entry
 // fetches nothing. The signature file is removed in any case, a file that is not kept too.
-// True when a verified file is in place.
-bool DownloadSignedFile(const AnnouncedFile& announced, const std::wstring& file, const std::atomic<bool>* stop);
+// kOk when a verified file is in place.
+Status DownloadSignedFile(const AnnouncedFile& announced, const std::wstring& file, const std::atomic<bool>* stop);
 
 }  // namespace nox::update

@@ -103,7 +103,8 @@ TEST(CheckedFileCountTest, CountsFilesInTheCheckedSizeWindowBelowEveryRoot) {
   ASSERT_TRUE(test::WriteTestFile(second / L"c.exe", checked));
 
   std::atomic<bool> abandon{false};
-  const DriveList drives = {{first.path() + L"\\", 2}, {second.path(), 2}};
+  const DriveList drives = {{first.path() + L"\\", sys::DriveType::kRemovable},
+                            {second.path(), sys::DriveType::kRemovable}};
   EXPECT_EQ(CheckedFileCount::Count(drives, abandon), 3);
   abandon = true;
   EXPECT_EQ(CheckedFileCount::Count(drives, abandon), 0);
@@ -114,7 +115,7 @@ TEST(CheckedFileCountTest, CountsFilesInTheCheckedSizeWindowBelowEveryRoot) {
   // The count ends by itself; its total appears once it has.
   while (count.Total() < 0) sys::SleepMilliseconds(5);
   EXPECT_EQ(count.Total(), 3);
-  count.Start({{second.path(), 2}});
+  count.Start({{second.path(), sys::DriveType::kRemovable}});
   count.Abandon();
   EXPECT_TRUE(count.Total() == -1 || count.Total() == 1);
 }

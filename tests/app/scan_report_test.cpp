@@ -16,7 +16,7 @@ TEST(ScanReport, FormatsCountersDrivesAndEscapedRemovals) {
   ScanReport report;
   report.mode = 0;
   report.counters = {120, 5, 0, 3, 1, 2, 4, 1, 0};
-  report.drives = {{L"E:\\", 2}};
+  report.drives = {{L"E:\\", sys::DriveType::kRemovable}};
   report.removals = {{L"E:\\a\"b\\autorun.inf", 4, RemovalStatus::kDeleted, L"900150983cd24fb0d6963f7d28e17f72", 4660, L"", L""},
                      {L"E:\\\x4E2D.exe", 1, RemovalStatus::kDeferred, L"", 0, L"", L""},
                      {L"E:\\x.vbs", 12, RemovalStatus::kDeleted, L"", 0, L"E:\\b\\p.bak", L"E:\\Photos.lnk"}};
@@ -49,7 +49,7 @@ TEST(ScanReport, NamesWhatBecameOfEachRemoval) {
 TEST(ScanReport, NamesTheVolumeOfADriveScan) {
   ScanReport report;
   report.mode = 5;
-  report.drives = {{L"E:\\", 2}};
+  report.drives = {{L"E:\\", sys::DriveType::kRemovable}};
   report.volume = ReportVolume{L"E:\\", L"STICK \"A\"", L"1A2B-3C4D", true};
   EXPECT_EQ(FormatScanReport(report),
             "{\"mode\": 5, \"counters\": {\"scanned\": 0, \"found\": 0, \"immunised\": 0, \"repaired\": 0, "
@@ -101,7 +101,7 @@ TEST(ScanReport, WrittenReportsNameTimeBuildFoldersAndReasons) {
   test::TempFolder folder;
   const std::wstring path = folder / L"r.json";
   ScanReport report;
-  report.drives = {{L"E:\\", 2}};
+  report.drives = {{L"E:\\", sys::DriveType::kRemovable}};
   report.removals = {{L"E:\\x.exe", 1, RemovalStatus::kDeleted, L"", 0, L"", L""}};
   report.shown_paths = true;
   ASSERT_EQ(WriteScanReport(report, path), kOk);

@@ -34,7 +34,9 @@ TEST(ShortcutsSwitchTest, TickingInstallsUntickingRemovesOtherValuesDoNothing) {
   test::TempFolder folder;
   const std::wstring program = folder / L"noxwatch.exe";
   ASSERT_TRUE(test::WriteTestFile(program, "MZ"));
-  const std::wstring installed = JoinPath(ShortcutInstaller::InstallFolder(), sys::kInstalledProgramName);
+  std::wstring install_folder;
+  ASSERT_EQ(ShortcutInstaller::InstallFolder(&install_folder), kOk);
+  const std::wstring installed = JoinPath(install_folder, sys::kInstalledProgramName);
   sys::SetPromptHandler(RecordPrompt);
   const struct {
     std::int32_t value;

@@ -30,9 +30,9 @@ TEST(Switches, ExactCaseSensitiveFirstMatchWins) {
   };
   for (const SwitchCase& c : cases) {
     AutoRequest request = AutoRequest::kNone;
-    const int set = ParseScanSwitches(c.arguments, &request);
+    const bool set = ParseScanSwitches(c.arguments, &request);
     EXPECT_EQ(request, c.request) << c.arguments.size();
-    EXPECT_EQ(set, c.request != AutoRequest::kNone ? 1 : 0);
+    EXPECT_EQ(set, c.request != AutoRequest::kNone);
     EXPECT_EQ(HasSilentSwitch(c.arguments), c.silent);
   }
 }

@@ -243,7 +243,7 @@ TEST_F(FileCheckTest, CrcSetMatchIsRemovedAsKindOneWithABackup) {
   ExpectRemovedAs(path, kKindCrc, content);
   EXPECT_EQ(Counted(), (std::vector<std::int32_t>{1, 1, 0, 1, 0}));
   std::wstring backups;
-  GetBackupFolder(&backups);
+  EXPECT_EQ(GetBackupFolder(&backups), kOk);
   const std::vector<RemovalRecord> removals = scan_.Removals();
   ASSERT_EQ(removals.size(), 1u);
   const std::wstring backup = removals[0].backup;

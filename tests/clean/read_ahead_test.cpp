@@ -284,7 +284,7 @@ TEST_F(ReadAheadTest, WalkDecidesTheSameInTheSameOrderAtOneTwoAndFourThreads) {
     const std::string log_before = Log();
     const ScanCounters before = scan_.Counters();
     cleaner_.SetReadAheadThreads(threads);
-    EXPECT_EQ(cleaner_.WalkFolder(root_ / run + L"\\", sys::kDriveRemovable), kOk);
+    EXPECT_EQ(cleaner_.WalkFolder(root_ / run + L"\\", sys::DriveType::kRemovable), kOk);
     ScanCounters after = scan_.Counters();
     for (std::size_t i = 0; i < after.size(); ++i) after[i] -= before[i];
     counted.push_back(after);
@@ -329,7 +329,7 @@ TEST_F(ReadAheadTest, StopDuringABusyReadAheadEndsTheWalkWithNoThreadLeft) {
   Status walked = kOk;
   std::atomic<bool> ended{false};
   std::thread walker([&] {
-    walked = cleaner_.WalkFolder(Root(), sys::kDriveFixed);
+    walked = cleaner_.WalkFolder(Root(), sys::DriveType::kFixed);
     ended = true;
   });
   while (scan_.tally.scanned < 8 && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -21,8 +21,8 @@
 namespace nox::test {
 namespace {
 
-constexpr std::int32_t kRemovable = sys::kDriveRemovable;
-constexpr std::int32_t kFixed = sys::kDriveFixed;
+constexpr sys::DriveType kRemovable = sys::DriveType::kRemovable;
+constexpr sys::DriveType kFixed = sys::DriveType::kFixed;
 
 // Well inside the file check's size window.
 const std::string kThreat(2048, 't');
@@ -38,7 +38,7 @@ TEST_F(UsbDriveCleanerTest, EmptyListsAreRefused) {
 TEST_F(UsbDriveCleanerTest, SweepRemovesWhatEachDriveTypeCallsFor) {
   const struct {
     const char* what;
-    std::int32_t type;
+    sys::DriveType type;
     bool read_only;
     bool autorun_becomes_folder;  // deleted and immunised; else deleted (fixed) or kept
     bool open_target_kept;
@@ -103,8 +103,8 @@ TEST_F(UsbDriveCleanerTest, AutorunFolderOnARemovableRootIsLeftAlone) {
 
 TEST_F(UsbDriveCleanerTest, WalkShowsHiddenDocumentsOnRemovableDrivesOnlyAndLeavesTopFilesToTheSweep) {
   const std::uint32_t kHiddenSystem = sys::kAttrHidden | sys::kAttrSystem;
-  for (const std::int32_t type : {kRemovable, kFixed}) {
-    SCOPED_TRACE(type);
+  for (const sys::DriveType type : {kRemovable, kFixed}) {
+    SCOPED_TRACE(static_cast<int>(type));
     TempFolder root{RemovableTestRoot()};
     const auto make = [&](const std::wstring& relative, const std::string& content, std::uint32_t attributes) {
       ASSERT_TRUE(WriteTestFile(root / relative, content));
@@ -244,7 +244,7 @@ TEST_F(UsbDriveCleanerTest, FakeFolderExecutablesGoOnlyWhenTheyArePrograms) {
     const char* what;
     std::wstring suffix;
     bool program;
-    std::int32_t type;
+    sys::DriveType type;
     bool removed;
     bool shown;     // the hidden folder shows again
     Status result;  // that of the last candidate, the padded one

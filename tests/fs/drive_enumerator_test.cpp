@@ -27,7 +27,7 @@ class DriveEnumeratorTest : public testing::Test {
   // The first fixed drive the system lists.
   std::wstring FixedRoot() {
     DriveList fixed;
-    EXPECT_EQ(drives_.ListByType(3, fixed), kOk);
+    EXPECT_EQ(drives_.ListByType(sys::DriveType::kFixed, fixed), kOk);
     return fixed.empty() ? std::wstring() : fixed.front().root;
   }
 
@@ -35,7 +35,7 @@ class DriveEnumeratorTest : public testing::Test {
 };
 
 TEST_F(DriveEnumeratorTest, ListAllAppendsWellFormedRootsInOrder) {
-  DriveList list = {{L"keep", 9}};
+  DriveList list = {{L"keep", sys::DriveType::kCdrom}};
   EXPECT_EQ(drives_.ListAll(list), kOk);
   ASSERT_GE(list.size(), 2u);
   EXPECT_EQ(list.front().root, L"keep");
@@ -43,30 +43,33 @@ TEST_F(DriveEnumeratorTest, ListAllAppendsWellFormedRootsInOrder) {
     SCOPED_TRACE(testing::PrintToString(list[i].root));
     EXPECT_TRUE(IsDriveRoot(list[i].root));
     EXPECT_TRUE(list[i].root[0] >= L'A' && list[i].root[0] <= L'Z');
-    EXPECT_TRUE(list[i].type == 2 || list[i].type == 3 || list[i].type == 6);
+    const sys::DriveType type = list[i].type;
+    EXPECT_TRUE(type == sys::DriveType::kRemovable || type == sys::DriveType::kFixed ||
+                type == sys::DriveType::kRamdisk);
     if (i > 1) {
       EXPECT_LT(list[i - 1].root, list[i].root);
     }
   }
   const DriveEntry* removable = FindRoot(list, test::RemovableTestRoot());
   ASSERT_NE(removable, nullptr);
-  EXPECT_EQ(removable->type, 2);
+  EXPECT_EQ(removable->type, sys::DriveType::kRemovable);
 }
 
 TEST_F(DriveEnumeratorTest, ListByTypeKeepsOnlyThatType) {
   DriveList list;
-  EXPECT_EQ(drives_.ListByType(2, list), kOk);
+  EXPECT_EQ(drives_.ListByType(sys::DriveType::kRemovable, list), kOk);
   EXPECT_EQ(CountRoot(list, test::RemovableTestRoot()), 1);
-  EXPECT_TRUE(std::all_of(list.begin(), list.end(), [](const DriveEntry& e) { return e.type == 2; }));
+  EXPECT_TRUE(
+      std::all_of(list.begin(), list.end(), [](const DriveEntry& e) { return e.type == sys::DriveType::kRemovable; }));
 }
 
 TEST_F(DriveEnumeratorTest, TypeNeverListedGivesInvalidDrive) {
   DriveList empty;
-  EXPECT_EQ(drives_.ListByType(5, empty), kNoDriveOfType);
+  EXPECT_EQ(drives_.ListByType(sys::DriveType::kCdrom, empty), kNoDriveOfType);
   EXPECT_TRUE(empty.empty());
   // Entries the caller already held count as a result.
-  DriveList held = {{L"E:\\", 2}};
-  EXPECT_EQ(drives_.ListByType(5, held), kOk);
+  DriveList held = {{L"E:\\", sys::DriveType::kRemovable}};
+  EXPECT_EQ(drives_.ListByType(sys::DriveType::kCdrom, held), kOk);
   EXPECT_EQ(held.size(), 1u);
 }
 
@@ -79,10 +82,10 @@ TEST_F(DriveEnumeratorTest, ArrivedFixedDriveIsListedAsRemovableOnce) {
   ASSERT_EQ(drives_.AddArrivedDrive(lower.c_str()), kOk);
 
   DriveList removable;
-  EXPECT_EQ(drives_.ListByType(2, removable), kOk);
+  EXPECT_EQ(drives_.ListByType(sys::DriveType::kRemovable, removable), kOk);
   EXPECT_EQ(CountRoot(removable, fixed), 1);
   DriveList still_fixed;
-  static_cast<void>(drives_.ListByType(3, still_fixed));
+  static_cast<void>(drives_.ListByType(sys::DriveType::kFixed, still_fixed));
   EXPECT_EQ(CountRoot(still_fixed, fixed), 0);
 
   // The drive is still there, so pruning keeps it among the arrived drives.
@@ -91,7 +94,7 @@ TEST_F(DriveEnumeratorTest, ArrivedFixedDriveIsListedAsRemovableOnce) {
   static_cast<void>(drives_.ListAll(after_prune));
   const DriveEntry* entry = FindRoot(after_prune, fixed);
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->type, 2);
+  EXPECT_EQ(entry->type, sys::DriveType::kRemovable);
 }
 
 TEST_F(DriveEnumeratorTest, AddArrivedDriveRejectsOnlyANullRoot) {

@@ -84,7 +84,7 @@ TEST_F(FingerprintFileTest, Md5TextOfFileReadsEveryBlock) {
   const std::string content = Pattern(3 * 4096 + 123);
   const std::wstring path = Make(L"blocks.bin", content);
   std::wstring text;
-  ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, kFingerprintLimit, 0), 0);
+  ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, kFingerprintLimit, 0), kOk);
   EXPECT_EQ(text, Md5TextOf(content));
 }
 
@@ -95,7 +95,7 @@ TEST_F(FingerprintFileTest, ReadErrorPartWay) {
   {
     sys::ScopedFault fault(sys::FaultOp::kReadFile, 2, true, win32_error::kLockViolation);
     std::wstring text;
-    ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, 0, 0), 0);
+    ASSERT_EQ(Md5TextOfFile(path.c_str(), &text, 0, 0), kOk);
     EXPECT_EQ(text, Md5TextOf(content.substr(0, 4096)));
   }
   sys::ScopedFault fault(sys::FaultOp::kReadFile, 1, true, win32_error::kLockViolation);
@@ -104,27 +104,27 @@ TEST_F(FingerprintFileTest, ReadErrorPartWay) {
   EXPECT_EQ(crc, 7u);
 }
 
-TEST_F(FingerprintFileTest, Md5TextOfFileResultIsZeroOnSuccessOneOnFailure) {
+TEST_F(FingerprintFileTest, Md5TextOfFileFailsWithoutTouchingTheText) {
   const std::wstring path = Make(L"abc.txt", "abc");
   struct Case {
     const wchar_t* path;
     std::uint32_t low, high;
-    int result;
+    Status result;
   };
   const std::wstring missing = folder_ / L"missing.txt";
   const Case cases[] = {
-      {path.c_str(), 3, 0, 0},     // a size equal to the limit is accepted
-      {path.c_str(), 2, 0, 1},     // one byte over
-      {path.c_str(), 2, 1, 0},     // the high half lifts the limit
-      {path.c_str(), 0, 0, 0},     // no limit
-      {missing.c_str(), 0, 0, 1},
-      {nullptr, 0, 0, 1},
+      {path.c_str(), 3, 0, kOk},    // a size equal to the limit is accepted
+      {path.c_str(), 2, 0, kFail},  // one byte over
+      {path.c_str(), 2, 1, kOk},    // the high half lifts the limit
+      {path.c_str(), 0, 0, kOk},    // no limit
+      {missing.c_str(), 0, 0, kFail},
+      {nullptr, 0, 0, kInvalidArg},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.path ? "file" : "null") << " limit " << c.high << ":" << c.low);
     std::wstring text = L"caller";
     EXPECT_EQ(Md5TextOfFile(c.path, &text, c.low, c.high), c.result);
-    EXPECT_EQ(text, c.result == 0 ? L"900150983cd24fb0d6963f7d28e17f72" : L"caller");
+    EXPECT_EQ(text, c.result == kOk ? L"900150983cd24fb0d6963f7d28e17f72" : L"caller");
   }
 }
 

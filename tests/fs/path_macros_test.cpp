@@ -34,7 +34,7 @@ std::wstring Wide(const char* text) {
 }
 
 // Expands with room to spare, so that only the macro decides the outcome.
-int Expand(std::wstring_view text, std::wstring* out) { return ExpandPathMacros(text, out, 4096); }
+Status Expand(std::wstring_view text, std::wstring* out) { return ExpandPathMacros(text, out, 4096); }
 
 TEST(PathMacroSplitTest, SplitsAroundTheLastMacro) {
   struct Case {
@@ -86,7 +86,7 @@ TEST(PathMacroTest, TextWithoutMacroOrWithOverlongFieldsIsRefused) {
   const std::wstring name(kMacroNameMax, L'n');
   const std::wstring suffix = L"\\" + std::wstring(kMacroSuffixMax - 1, L's');
   std::wstring out;
-  ASSERT_EQ(Expand(prefix + L"%" + name + L"%" + suffix, &out), 0);
+  ASSERT_EQ(Expand(prefix + L"%" + name + L"%" + suffix, &out), kOk);
   EXPECT_EQ(out, prefix + suffix);
 
   const std::wstring long_name = L"%" + name + L"n%";
@@ -101,9 +101,9 @@ TEST(PathMacroTest, TextWithoutMacroOrWithOverlongFieldsIsRefused) {
 
 TEST(PathMacroTest, NameOutsideTheTableExpandsToNothing) {
   std::wstring out;
-  ASSERT_EQ(Expand(L"%nosuch%\\a", &out), 0);
+  ASSERT_EQ(Expand(L"%nosuch%\\a", &out), kOk);
   EXPECT_EQ(out, L"\\a");
-  ASSERT_EQ(Expand(L"%%a%", &out), 0);
+  ASSERT_EQ(Expand(L"%%a%", &out), kOk);
   EXPECT_EQ(out, L"%\\");
 }
 
@@ -111,20 +111,20 @@ TEST(PathMacroTest, ResultMustLeaveRoomForTheTerminator) {
   std::wstring out = L"stale";
   EXPECT_EQ(ExpandPathMacros(L"%nosuch%\\abc", &out, 4), kMacroNotExpanded);
   EXPECT_EQ(out, L"");
-  ASSERT_EQ(ExpandPathMacros(L"%nosuch%\\abc", &out, 5), 0);
+  ASSERT_EQ(ExpandPathMacros(L"%nosuch%\\abc", &out, 5), kOk);
   EXPECT_EQ(out, L"\\abc");
 }
 
 TEST(PathMacroTest, DiskIsTheFirstRemovableDrive) {
   std::wstring drive;
-  ASSERT_TRUE(FindFirstRemovableDrive(&drive));
+  ASSERT_TRUE(Succeeded(FindFirstRemovableDrive(&drive)));
   std::wstring out;
-  ASSERT_EQ(Expand(L"%DISK%\\autorun.inf", &out), 0);
+  ASSERT_EQ(Expand(L"%DISK%\\autorun.inf", &out), kOk);
   EXPECT_EQ(out, drive + L"\\autorun.inf");
 
   test::ScopedNoRemovableDrive no_removable;
   if (!no_removable.active()) return;
-  ASSERT_EQ(Expand(L"%disk%\\autorun.inf", &out), 0);
+  ASSERT_EQ(Expand(L"%disk%\\autorun.inf", &out), kOk);
   EXPECT_EQ(out, L"\\autorun.inf");
 }
 
@@ -132,7 +132,7 @@ TEST(PathMacroTest, DotIsTheProgramFolder) {
   std::wstring program;
   ASSERT_EQ(sys::GetProgramPath(&program), kOk);
   std::wstring out;
-  ASSERT_EQ(Expand(L"%.%\\BackFiles", &out), 0);
+  ASSERT_EQ(Expand(L"%.%\\BackFiles", &out), kOk);
   EXPECT_EQ(out, std::wstring(ParentPart(program)) + L"\\BackFiles");
 }
 
@@ -153,13 +153,13 @@ class QqMacroTest : public ::testing::Test {
 
 TEST_F(QqMacroTest, InstallValueNamesTheFolder) {
   std::wstring out = L"untouched";
-  EXPECT_EQ(Expand(L"%qq09%\\QQ.exe", &out), static_cast<int>(win32_error::kFileNotFound));
+  EXPECT_EQ(Expand(L"%qq09%\\QQ.exe", &out), StatusFromWin32(win32_error::kFileNotFound));
   EXPECT_EQ(out, L"untouched");
 
   SetInstall(sys::kRegSz, sys::EncodeRegistryString(L"D:\\Tencent\\QQ\\"));
-  ASSERT_EQ(Expand(L"%QQ09%\\Bin\\QQ.exe", &out), 0);
+  ASSERT_EQ(Expand(L"%QQ09%\\Bin\\QQ.exe", &out), kOk);
   EXPECT_EQ(out, L"D:\\Tencent\\QQ\\Bin\\QQ.exe");
-  ASSERT_EQ(Expand(L"%qq09%", &out), 0);
+  ASSERT_EQ(Expand(L"%qq09%", &out), kOk);
   EXPECT_EQ(out, L"D:\\Tencent\\QQ\\");
 }
 
@@ -167,11 +167,11 @@ TEST_F(QqMacroTest, ValueBeyondTheBufferOrNotTextFails) {
   // 255 characters and the terminator fill 512 bytes exactly; one more does not fit.
   SetInstall(sys::kRegSz, sys::EncodeRegistryString(L"D:\\" + std::wstring(252, L'q')));
   std::wstring out;
-  EXPECT_EQ(Expand(L"%qq09%\\x", &out), 0);
+  EXPECT_EQ(Expand(L"%qq09%\\x", &out), kOk);
   SetInstall(sys::kRegSz, sys::EncodeRegistryString(L"D:\\" + std::wstring(253, L'q')));
-  EXPECT_EQ(Expand(L"%qq09%\\x", &out), static_cast<int>(win32_error::kMoreData));
+  EXPECT_EQ(Expand(L"%qq09%\\x", &out), StatusFromWin32(win32_error::kMoreData));
   SetInstall(sys::kRegDword, {1, 0, 0, 0});
-  EXPECT_EQ(Expand(L"%qq09%\\x", &out), static_cast<int>(win32_error::kInvalidDatatype));
+  EXPECT_EQ(Expand(L"%qq09%\\x", &out), StatusFromWin32(win32_error::kInvalidDatatype));
 }
 
 // The folders one Windows installation gives the macros, by macro name.
@@ -280,7 +280,7 @@ TEST_F(PathMacroFoldersTest, EveryMacroNamesItsFolder) {
   for (const auto& [name, folder] : folders_) {
     ASSERT_FALSE(folder.empty()) << Narrow(name);
     std::wstring out;
-    ASSERT_EQ(Expand(L"%" + name + L"%\\x.exe", &out), 0) << Narrow(name);
+    ASSERT_EQ(Expand(L"%" + name + L"%\\x.exe", &out), kOk) << Narrow(name);
     EXPECT_TRUE(EqualsNoCase(out, folder + L"\\x.exe")) << Narrow(name) << ": " << Narrow(out);
   }
 }
@@ -289,16 +289,16 @@ TEST_F(PathMacroFoldersTest, BackslashRulesAndCaseOfTheName) {
   const std::wstring windows = folders_.at(L"windir");
   const std::wstring system = folders_.at(L"sys32dir");
   std::wstring out;
-  ASSERT_EQ(Expand(L"%windir%\\system32\\x.exe", &out), 0);
+  ASSERT_EQ(Expand(L"%windir%\\system32\\x.exe", &out), kOk);
   EXPECT_TRUE(EqualsNoCase(out, windows + L"\\system32\\x.exe")) << Narrow(out);
-  ASSERT_EQ(Expand(L"%WinDir%system32", &out), 0);
+  ASSERT_EQ(Expand(L"%WinDir%system32", &out), kOk);
   EXPECT_TRUE(EqualsNoCase(out, windows + L"\\system32")) << Narrow(out);
-  ASSERT_EQ(Expand(L"%SYS32DIR%", &out), 0);
+  ASSERT_EQ(Expand(L"%SYS32DIR%", &out), kOk);
   EXPECT_TRUE(EqualsNoCase(out, system + L"\\")) << Narrow(out);
-  ASSERT_EQ(Expand(L"%rootdriver%\\autorun.inf", &out), 0);
+  ASSERT_EQ(Expand(L"%rootdriver%\\autorun.inf", &out), kOk);
   EXPECT_TRUE(EqualsNoCase(out, windows.substr(0, 2) + L"\\autorun.inf")) << Narrow(out);
   // Only the last macro is expanded; the first stays in the prefix.
-  ASSERT_EQ(Expand(L"%a%\\%windir%", &out), 0);
+  ASSERT_EQ(Expand(L"%a%\\%windir%", &out), kOk);
   EXPECT_TRUE(EqualsNoCase(out, L"%a%\\" + windows + L"\\")) << Narrow(out);
 }
 
@@ -306,7 +306,7 @@ TEST_F(PathMacroFoldersTest, ResultThatDoesNotFitIsRefused) {
   const std::wstring expected = folders_.at(L"windir") + L"\\x";
   std::wstring out;
   EXPECT_EQ(ExpandPathMacros(L"%windir%\\x", &out, expected.size()), kMacroNotExpanded);
-  EXPECT_EQ(ExpandPathMacros(L"%windir%\\x", &out, expected.size() + 1), 0);
+  EXPECT_EQ(ExpandPathMacros(L"%windir%\\x", &out, expected.size() + 1), kOk);
 }
 
 // Without a Windows installation every folder lookup fails, each macro with its own code, and
@@ -314,8 +314,8 @@ TEST_F(PathMacroFoldersTest, ResultThatDoesNotFitIsRefused) {
 TEST(PathMacroUnmappedTest, FailedLookupsGiveTheirCodes) {
   if (SystemHasWindowsFolder()) GTEST_SKIP() << "this system has a Windows folder of its own";
   test::ScopedEnvironmentVariable no_mapping("NOXWATCH_WINDOWS", "");
-  const int not_found = static_cast<int>(win32_error::kFileNotFound);
-  const std::pair<const wchar_t*, int> cases[] = {
+  const Status not_found = StatusFromWin32(win32_error::kFileNotFound);
+  const std::pair<const wchar_t*, Status> cases[] = {
       {L"%windir%\\a", not_found},      {L"%sys32dir%\\a", not_found},   {L"%rootdriver%\\a", not_found},
       {L"%programfiles%\\a", kMacroProgramFilesFailed},                  {L"%profile%\\a", kMacroProfileFailed},
       {L"%userprofile%\\a", not_found}, {L"%appdata%\\a", not_found},    {L"%commonprofiles%\\a", not_found},

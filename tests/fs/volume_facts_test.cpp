@@ -143,7 +143,7 @@ TEST(IsNonEmptyFileTest, OnlyFilesWithContent) {
 
 TEST(FindFirstRemovableDriveTest, FindsTheEnvironmentsRemovableDrive) {
   std::wstring drive = L"unchanged";
-  ASSERT_TRUE(FindFirstRemovableDrive(&drive));
+  ASSERT_TRUE(Succeeded(FindFirstRemovableDrive(&drive)));
   EXPECT_EQ(drive, test::RemovableTestRoot().substr(0, 2));
 }
 

@@ -81,7 +81,7 @@ bool HasTickSuffix(const std::wstring& name, const std::wstring& prefix) {
 
 TEST_F(BackupFolderTest, FolderIsBackFilesBesideTheProgram) {
   std::wstring folder;
-  EXPECT_EQ(GetBackupFolder(&folder), 1);
+  EXPECT_EQ(GetBackupFolder(&folder), kOk);
   EXPECT_EQ(folder, folder_);
 }
 
@@ -389,7 +389,7 @@ TEST_F(BackupLimitsTest, ASparseFileIsBackedUpWithTheDigestOfItsWholeContent) {
   ASSERT_FALSE(backup.empty());
   EXPECT_EQ(test::ReadTestFile(backup), whole);
   BackupRecord record;
-  ASSERT_TRUE(ReadBackupRecord(backup + kBackupRecordSuffix, &record));
+  ASSERT_TRUE(Succeeded(ReadBackupRecord(backup + kBackupRecordSuffix, &record)));
   EXPECT_EQ(record.size, kSize);
   EXPECT_EQ(record.md5, expected);
 }

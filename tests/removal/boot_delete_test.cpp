@@ -101,7 +101,7 @@ int BootListEntriesOf(const std::wstring& path) {
 
 std::set<std::wstring> BackupNames() {
   std::wstring backups;
-  GetBackupFolder(&backups);
+  EXPECT_EQ(GetBackupFolder(&backups), kOk);
   return test::ListedNames(JoinPath(backups, L"*"));
 }
 
@@ -117,7 +117,7 @@ TEST_F(BootDeleteTest, VanishedPathIsDoneWithoutBackupOrSchedule) {
   const std::wstring path = folder_ / L"vanished.exe";
   EXPECT_NE(RemoveNowOrAtReboot(path, BackupRule::kWanted).result, RemovalOutcome::kDeferred);
   std::wstring backups;
-  GetBackupFolder(&backups);
+  EXPECT_EQ(GetBackupFolder(&backups), kOk);
   sys::DirectoryListing listing;
   sys::FindData entry;
   EXPECT_FALSE(Succeeded(listing.Open(backups + L"\\vanished.exe_*")) && listing.Next(&entry));

@@ -58,18 +58,18 @@ TEST_F(ImmunisationTest, FileInTheWayFailsAtTheDeviceFolder) {
 
 TEST_F(ImmunisationTest, FolderChainIsCreatedFromTheTopDown) {
   std::wstring path = folder_ / L"a\\b\\c\\";
-  ASSERT_TRUE(CreateFolderChain(&path, false));
+  ASSERT_TRUE(Succeeded(CreateFolderChain(&path, false)));
   EXPECT_EQ(path, folder_ / L"a\\b\\c");  // the trailing backslash is gone from the caller's path
   EXPECT_TRUE(sys::IsDirectoryPath(path));
   EXPECT_FALSE(sys::PathExists(VerbatimPath(path + L"\\con")));
-  EXPECT_FALSE(CreateFolderChain(&path, false));
+  EXPECT_TRUE(Failed(CreateFolderChain(&path, false)));
 
   // The third folder made fails: only a top-down order has made the first two by then, and a
   // failure along the chain does not change the result.
   std::wstring other = folder_ / L"x\\y\\z";
   {
     sys::ScopedFault fault(sys::FaultOp::kCreateDirectory, 3, false, win32_error::kAccessDenied);
-    EXPECT_TRUE(CreateFolderChain(&other, false));
+    EXPECT_TRUE(Succeeded(CreateFolderChain(&other, false)));
   }
   EXPECT_TRUE(sys::IsDirectoryPath(folder_ / L"x\\y"));
   EXPECT_FALSE(sys::PathExists(other));

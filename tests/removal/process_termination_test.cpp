@@ -115,7 +115,7 @@ TEST(ImageMatchesTest, FolderPartDecidesWhatIsCompared) {
   for (const Case& c : kCases) EXPECT_EQ(sys::ImageMatches(c.image, c.expected), c.matches) << c.image << " " << c.expected;
 }
 
-TEST(EnablePrivilegeTest, UnknownPrivilegeIsNotEnabled) { EXPECT_FALSE(EnablePrivilege(L"SeNoSuchPrivilege")); }
+TEST(EnablePrivilegeTest, UnknownPrivilegeIsNotEnabled) { EXPECT_TRUE(Failed(EnablePrivilege(L"SeNoSuchPrivilege"))); }
 
 }  // namespace
 }  // namespace nox

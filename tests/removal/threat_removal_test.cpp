@@ -89,7 +89,7 @@ TEST_F(ThreatRemovalTest, RemovalIsCountedLoggedAndListed) {
   const std::wstring path = MakeFile(L"autorun.inf", content);
   const std::uint32_t crc = CrcOf(content);
   std::wstring md5;
-  ASSERT_EQ(Md5TextOfFile(path.c_str(), &md5, kFingerprintLimit, 0), 0);
+  ASSERT_EQ(Md5TextOfFile(path.c_str(), &md5, kFingerprintLimit, 0), kOk);
   const std::wstring& md5_text = md5;
 
   EXPECT_EQ(Remove(path, kKindKnownPath), kOk);
@@ -384,7 +384,7 @@ TEST_F(ThreatRemovalTest, ShellMetacharacterTreeIsRemovedWhole) {
   const std::wstring root = folder_ / L"& x";
   const std::wstring deep = root + L"\\%PATH%\\^& calc\\a;b'$(id)";
   std::wstring chain = deep;
-  ASSERT_TRUE(CreateFolderChain(&chain, false));
+  ASSERT_TRUE(Succeeded(CreateFolderChain(&chain, false)));
   const std::wstring con = VerbatimPath(deep + L"\\con");
   ASSERT_EQ(sys::MakeDirectory(con), kOk);
   ASSERT_EQ(sys::MakeDirectory(con + L"\\inner & more"), kOk);

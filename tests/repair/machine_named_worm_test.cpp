@@ -127,7 +127,7 @@ class MachineWormRepairTest : public testing::Test {
 
   std::wstring MakeFile(const std::wstring& path) {
     std::wstring folder(ParentPart(path));
-    CreateFolderChain(&folder, false);
+    static_cast<void>(CreateFolderChain(&folder, false));
     EXPECT_TRUE(test::WriteTestFile(path, "worm " + Narrow(path))) << Narrow(path);
     return path;
   }

@@ -42,7 +42,7 @@ class FolderSweepTest : public testing::Test {
   std::wstring MakeClean(const std::wstring& path) { return MakeFile(path, std::string(2000, 'c')); }
   static std::wstring MakeFile(const std::wstring& path, const std::string& content) {
     std::wstring folder(ParentPart(path));
-    CreateFolderChain(&folder, false);
+    static_cast<void>(CreateFolderChain(&folder, false));
     EXPECT_TRUE(test::WriteTestFile(path, content));
     return path;
   }
@@ -101,7 +101,7 @@ TEST_F(FolderSweepTest, EmptyFolderGivesOkAndMissingFolderFails) {
 // hold anything.
 TEST_F(FolderSweepTest, ProgramsBackupFolderIsSkippedButOtherBackFilesFoldersAreNot) {
   std::wstring backup;
-  GetBackupFolder(&backup);
+  ASSERT_EQ(GetBackupFolder(&backup), kOk);
   const std::wstring unique = L"noxsweep" + std::to_wstring(sys::TickCount()) + L".dat";
   const std::wstring backed_up = MakeThreat(JoinPath(backup, unique));
   const std::wstring beside_program = MakeThreat(JoinPath(ParentPart(backup), unique));

@@ -61,7 +61,7 @@ TEST_F(RescueToolTest, FolderIsTheImagePathWithoutItsLastComponent) {
     SCOPED_TRACE(testing::Message() << "expected folder of " << c.data.size() << " bytes");
     Register(c.type, c.data);
     std::wstring folder = L"junk";
-    ASSERT_TRUE(FindRescueToolFolder(&folder));
+    ASSERT_TRUE(Succeeded(FindRescueToolFolder(&folder)));
     EXPECT_EQ(folder, c.folder);
   }
 }
@@ -85,7 +85,7 @@ TEST_F(RescueToolTest, UnusableValuesMeanNoTool) {
     SCOPED_TRACE(c.what);
     Register(c.type, c.data);
     std::wstring folder = L"junk";
-    EXPECT_FALSE(FindRescueToolFolder(&folder));
+    EXPECT_TRUE(Failed(FindRescueToolFolder(&folder)));
     EXPECT_EQ(folder, L"");
   }
 }
@@ -96,20 +96,20 @@ TEST_F(RescueToolTest, ImagePathOfExactlyFiveHundredTwelveBytesIsAccepted) {
   ASSERT_EQ(image.size(), 255u);
   Register(sys::kRegSz, Utf16(image, true));
   std::wstring folder;
-  ASSERT_TRUE(FindRescueToolFolder(&folder));
+  ASSERT_TRUE(Succeeded(FindRescueToolFolder(&folder)));
   EXPECT_EQ(folder, image.substr(0, 249));
 }
 
 TEST_F(RescueToolTest, MissingKeyOrValueMeansNoTool) {
   std::wstring folder = L"junk";
-  EXPECT_FALSE(FindRescueToolFolder(&folder));
+  EXPECT_TRUE(Failed(FindRescueToolFolder(&folder)));
   EXPECT_EQ(folder, L"");
 
   RegistryKey key;
   ASSERT_TRUE(Succeeded(RegistryKey::Create(RegistryRoot::kLocalMachine, kRescueServiceKey, &key)));
   ASSERT_TRUE(Succeeded(key.SetString(L"DisplayName", L"rescue")));
   folder = L"junk";
-  EXPECT_FALSE(FindRescueToolFolder(&folder));
+  EXPECT_TRUE(Failed(FindRescueToolFolder(&folder)));
   EXPECT_EQ(folder, L"");
   static_cast<void>(key.DeleteValue(L"DisplayName"));
 }
@@ -131,13 +131,13 @@ TEST_F(LogFolderTest, RescueToolFolderElseProgramFolder) {
   std::wstring program;
   ASSERT_TRUE(Succeeded(sys::GetProgramPath(&program)));
   std::wstring folder;
-  ASSERT_TRUE(FindLogFolder(&folder));
+  ASSERT_TRUE(Succeeded(FindLogFolder(&folder)));
   EXPECT_EQ(folder + L'\\', program.substr(0, program.rfind(L'\\') + 1));
 
   sys::RegistryKey key;
   ASSERT_TRUE(Succeeded(sys::RegistryKey::Create(sys::RegistryRoot::kLocalMachine, kRescueServiceKey, &key)));
   ASSERT_TRUE(Succeeded(key.SetString(kRescueImagePathValue, L"C:\\Vardenic\\QELD\\TarnSvc.exe")));
-  ASSERT_TRUE(FindLogFolder(&folder));
+  ASSERT_TRUE(Succeeded(FindLogFolder(&folder)));
   EXPECT_EQ(folder, L"C:\\Vardenic\\QELD");
 }
 

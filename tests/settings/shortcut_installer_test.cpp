@@ -66,7 +66,7 @@ class ShortcutInstallerTest : public testing::Test {
  protected:
   void SetUp() override {
     test::RemoveInstallCopy();
-    install_folder_ = ShortcutInstaller::InstallFolder();
+    ASSERT_EQ(ShortcutInstaller::InstallFolder(&install_folder_), kOk);
     ASSERT_FALSE(install_folder_.empty());
     installed_ = JoinPath(install_folder_, sys::kInstalledProgramName);
     ASSERT_FALSE(sys::PathExists(install_folder_)) << "an earlier test left the install folder";
@@ -115,7 +115,9 @@ TEST_F(ShortcutInstallerTest, RemovingFromTheInstalledCopyPutsItBackAndRemovesWh
   ASSERT_EQ(ShortcutInstaller().InstallCopy(program_), kOk);
   // The user has since deleted the download; the menu folder also holds a file of the user's.
   ASSERT_EQ(sys::RemoveFile(program_), kOk);
-  const std::wstring users_link = JoinPath(ShortcutInstaller::MenuFolder(), L"notes.txt");
+  std::wstring menu;
+  ASSERT_EQ(ShortcutInstaller::MenuFolder(&menu), kOk);
+  const std::wstring users_link = JoinPath(menu, L"notes.txt");
   ASSERT_TRUE(WriteTestFile(users_link, "the user's note"));
 
   EXPECT_EQ(ShortcutInstaller().RemoveCopy(installed_), kOk);
@@ -193,11 +195,11 @@ TEST_F(ShortcutInstallerTest, OnlyDrivePathsAreRecordedAsOldPath) {
 }
 
 TEST_F(ShortcutInstallerTest, RegistrationMarksOnlyTheFirstStart) {
-  EXPECT_TRUE(RegisterInstall(program_));
+  EXPECT_EQ(RegisterInstall(program_), kOk);
   EXPECT_EQ(Dword(L"noxwatch.exe"), 1u);
   EXPECT_EQ(Dword(L"KillRunOnceComplete"), 1u);
   EXPECT_EQ(Text(L"Path"), user_.path());
-  EXPECT_FALSE(RegisterInstall(installed_));
+  EXPECT_EQ(RegisterInstall(installed_), kFalse);
   EXPECT_EQ(Text(L"Path"), install_folder_);
   EXPECT_EQ(Dword(L"Type"), std::nullopt);
 }

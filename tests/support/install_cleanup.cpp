@@ -16,13 +16,14 @@ void RemoveInstallCopy() {
     static_cast<void>(installer.SetTypeAndOldPath(0, L""));
     static_cast<void>(installer.RemoveCopy(L""));
   }
-  const std::wstring folder = ShortcutInstaller::InstallFolder();
-  const std::wstring installed = JoinPath(folder, sys::kInstalledProgramName);
-  for (const std::wstring& part : sys::FindProgramParts(installed)) {
-    if (EqualsNoCase(ParentPart(part), folder)) static_cast<void>(sys::RemoveFile(part));
+  if (std::wstring folder; Succeeded(ShortcutInstaller::InstallFolder(&folder))) {
+    const std::wstring installed = JoinPath(folder, sys::kInstalledProgramName);
+    for (const std::wstring& part : sys::FindProgramParts(installed)) {
+      if (EqualsNoCase(ParentPart(part), folder)) static_cast<void>(sys::RemoveFile(part));
+    }
+    static_cast<void>(sys::RemoveFile(installed));
+    static_cast<void>(sys::RemoveEmptyDirectory(folder));
   }
-  static_cast<void>(sys::RemoveFile(installed));
-  static_cast<void>(sys::RemoveEmptyDirectory(folder));
   sys::RegistryKey key;
   if (Failed(sys::RegistryKey::Open(sys::RegistryRoot::kLocalMachine, kInstallKey, true, &key))) return;
   for (const wchar_t* name : {L"Type", L"OldPath", L"noxwatch.exe", L"KillRunOnceComplete", L"Path"}) {

@@ -40,14 +40,16 @@ TEST_F(HeldFolderTest, OnlyAnExistingFolderIsHeld) {
 }
 
 TEST_F(HeldFolderTest, ANewFileIsNeverMadeOverAnExistingEntry) {
-  File made = held_.CreateNew(L"record.json.tmp");
+  File made;
+  ASSERT_EQ(held_.CreateNew(L"record.json.tmp", &made), kOk);
   ASSERT_TRUE(made.IsOpen());
   ASSERT_EQ(made.Write("whole", 5), kOk);
   made.Close();
   ASSERT_EQ(MakeDirectory(folder_ / L"folder"), kOk);
   for (const wchar_t* taken : {L"record.json.tmp", L"folder"}) {
-    EXPECT_FALSE(held_.CreateNew(taken).IsOpen());
-    EXPECT_EQ(LastError(), win32_error::kFileExists);
+    File again;
+    EXPECT_EQ(held_.CreateNew(taken, &again), StatusFromWin32(win32_error::kFileExists));
+    EXPECT_FALSE(again.IsOpen());
   }
   EXPECT_EQ(test::ReadTestFile(held_.PathOf(L"record.json.tmp")), "whole");
 }
@@ -63,8 +65,9 @@ TEST_F(HeldFolderTest, EveryNameIsOneEntrysNeverAPath) {
   const Status invalid = StatusFromWin32(win32_error::kInvalidName);
   for (const wchar_t* name : {L"..\\escaped.txt", L"../escaped.txt", L"..", L".", L""}) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
-    EXPECT_FALSE(sub.CreateNew(name).IsOpen());
-    EXPECT_EQ(LastError(), win32_error::kInvalidName);
+    File made;
+    EXPECT_EQ(sub.CreateNew(name, &made), invalid);
+    EXPECT_FALSE(made.IsOpen());
     EXPECT_EQ(file.CopyTo(sub, name), invalid);
     EXPECT_EQ(sub.Rename(L"..\\inside.txt", name), invalid);
     EXPECT_EQ(sub.Remove(name), invalid);
@@ -75,8 +78,8 @@ TEST_F(HeldFolderTest, EveryNameIsOneEntrysNeverAPath) {
 
 TEST_F(HeldFolderTest, RenameReplacesAndRemoveRemoves) {
   ASSERT_TRUE(test::WriteTestFile(folder_ / L"x.json", "stale"));
-  File made = held_.CreateNew(L"x.json.tmp");
-  ASSERT_TRUE(made.IsOpen());
+  File made;
+  ASSERT_EQ(held_.CreateNew(L"x.json.tmp", &made), kOk);
   ASSERT_EQ(made.Write("fresh", 5), kOk);
   made.Close();
 
@@ -89,8 +92,8 @@ TEST_F(HeldFolderTest, RenameReplacesAndRemoveRemoves) {
 }
 
 TEST_F(HeldFolderTest, NamesThatPlainPathsTakeForDevicesAreMadeAndReached) {
-  File made = held_.CreateNew(L"aux.exe_1");
-  ASSERT_TRUE(made.IsOpen());
+  File made;
+  ASSERT_EQ(held_.CreateNew(L"aux.exe_1", &made), kOk);
   ASSERT_EQ(made.Write("MZ aux", 6), kOk);
   made.Close();
   bool read = false;
@@ -152,7 +155,11 @@ TEST_F(HeldFolderTest, EveryCallAsksTheFaultSeam) {
          HeldFolder other;
          return HeldFolder::Open(folder_.path(), &other);
        }},
-      {FaultOp::kOpenFile, "create", [&] { return held_.CreateNew(L"new.txt").IsOpen() ? kOk : StatusFromWin32(LastError()); }},
+      {FaultOp::kOpenFile, "create",
+       [&] {
+         File made;
+         return held_.CreateNew(L"new.txt", &made);
+       }},
       {FaultOp::kMoveFile, "rename", [&] { return held_.Rename(L"x.json.tmp", L"x.json"); }},
       {FaultOp::kDeleteFile, "remove", [&] { return held_.Remove(L"x.json.tmp"); }},
       {FaultOp::kGetAttributes, "time",

@@ -15,14 +15,15 @@ TEST(VolumesTest, TheRemovableTestDriveIsListed) {
   const std::vector<std::wstring> roots = LogicalDriveRoots();
   EXPECT_TRUE(std::is_sorted(roots.begin(), roots.end()));
   EXPECT_NE(std::find(roots.begin(), roots.end(), test::RemovableTestRoot()), roots.end());
-  EXPECT_EQ(DriveTypeOf(test::RemovableTestRoot()), kDriveRemovable);
-  EXPECT_EQ(DriveTypeOf(test::RemovableTestRoot().substr(0, 2)), kDriveRemovable);
-  EXPECT_TRUE(std::any_of(roots.begin(), roots.end(), [](const std::wstring& r) { return DriveTypeOf(r) == kDriveFixed; }));
+  EXPECT_EQ(DriveTypeOf(test::RemovableTestRoot()), DriveType::kRemovable);
+  EXPECT_EQ(DriveTypeOf(test::RemovableTestRoot().substr(0, 2)), DriveType::kRemovable);
+  EXPECT_TRUE(std::any_of(roots.begin(), roots.end(),
+                          [](const std::wstring& r) { return DriveTypeOf(r) == DriveType::kFixed; }));
   EXPECT_EQ(DriveConfigurationError(), "");
 }
 
 TEST(VolumesTest, AbsentDrivesHaveNoRoot) {
-  EXPECT_EQ(DriveTypeOf(L"Q:\\"), kDriveNoRootDir);
+  EXPECT_EQ(DriveTypeOf(L"Q:\\"), DriveType::kNoRootDir);
   std::wstring name;
   EXPECT_TRUE(Failed(GetVolumeFileSystem(L"Q:\\", &name)));
 }

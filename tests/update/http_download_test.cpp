@@ -28,7 +28,7 @@ constexpr sys::DownloadLimits kAmpleLimits{1u << 20, std::chrono::minutes(10), n
 
 class HttpDownloadTest : public ::testing::Test {
  protected:
-  int Download(const std::string& path) {
+  Status Download(const std::string& path) {
     return HttpDownload(server_.Address(path), sys::WideToAnsi(file_), kAmpleLimits, server_.port());
   }
   std::string FileContent(bool* exists) { return test::ReadTestFile(file_, exists); }
@@ -40,7 +40,8 @@ class HttpDownloadTest : public ::testing::Test {
 
 TEST_F(HttpDownloadTest, SendsExactlyTheFixedRequest) {
   server_.ServeBody("/dir/file.txt", "x");
-  ASSERT_EQ(HttpDownload(server_.Address("/dir/file.txt?x=1"), sys::WideToAnsi(file_), kAmpleLimits, server_.port()), 1);
+  ASSERT_EQ(HttpDownload(server_.Address("/dir/file.txt?x=1"), sys::WideToAnsi(file_), kAmpleLimits, server_.port()),
+            kOk);
   ASSERT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(server_.requests()[0],
             "GET /dir/file.txt HTTP/1.1\r\n"
@@ -93,7 +94,7 @@ TEST_F(HttpDownloadTest, SavesExactlyTheBodyHoweverItIsFramed) {
   };
   for (const auto& c : cases) {
     server_.Serve("/f", c.response, c.after);
-    EXPECT_EQ(Download("/f"), 1) << c.name;
+    EXPECT_EQ(Download("/f"), kOk) << c.name;
     bool exists = false;
     EXPECT_EQ(FileContent(&exists), c.body) << c.name;
     EXPECT_TRUE(exists) << c.name;
@@ -120,7 +121,7 @@ TEST_F(HttpDownloadTest, OtherAnswersLeaveTheOldFileAndBrokenBodiesLeaveNone) {
   for (const auto& c : cases) {
     ASSERT_TRUE(test::WriteTestFile(file_, "old"));
     server_.Serve("/f", c.response);
-    EXPECT_EQ(Download("/f"), 0) << c.name;
+    EXPECT_TRUE(Failed(Download("/f"))) << c.name;
     bool exists = false;
     const std::string content = FileContent(&exists);
     EXPECT_EQ(exists, c.old_file_stays) << c.name;
@@ -133,19 +134,21 @@ TEST_F(HttpDownloadTest, OtherAnswersLeaveTheOldFileAndBrokenBodiesLeaveNone) {
 TEST_F(HttpDownloadTest, FailsWithoutAServerOrAPlaceForTheFile) {
   server_.ServeBody("/f", "data");
   // A port written in the address stays in the host text, which resolves to nothing.
-  EXPECT_EQ(HttpDownload(server_.AddressWithPort("/f"), sys::WideToAnsi(file_), kAmpleLimits, server_.port()), 0);
-  EXPECT_EQ(HttpDownload("", sys::WideToAnsi(file_), kAmpleLimits, server_.port()), 0);
-  EXPECT_EQ(HttpDownload(server_.Address("/f"), "", kAmpleLimits, server_.port()), 0);
+  EXPECT_TRUE(
+      Failed(HttpDownload(server_.AddressWithPort("/f"), sys::WideToAnsi(file_), kAmpleLimits, server_.port())));
+  EXPECT_TRUE(Failed(HttpDownload("", sys::WideToAnsi(file_), kAmpleLimits, server_.port())));
+  EXPECT_TRUE(Failed(HttpDownload(server_.Address("/f"), "", kAmpleLimits, server_.port())));
   EXPECT_FALSE(sys::PathExists(file_));
   // A file that cannot be opened is a failure, not a download.
-  EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(folder_ / L"missing\\x.bin"), kAmpleLimits, server_.port()), 0);
+  EXPECT_TRUE(Failed(
+      HttpDownload(server_.Address("/f"), sys::WideToAnsi(folder_ / L"missing\\x.bin"), kAmpleLimits, server_.port())));
   {
     sys::ScopedFault refused(sys::FaultOp::kSocketConnect, 1, false, 10061);
-    EXPECT_EQ(Download("/f"), 0);
+    EXPECT_TRUE(Failed(Download("/f")));
   }
   {
     sys::ScopedFault write_fails(sys::FaultOp::kWriteFile, 1, true, 112);
-    EXPECT_EQ(Download("/f"), 0);
+    EXPECT_TRUE(Failed(Download("/f")));
   }
   EXPECT_FALSE(sys::PathExists(file_));
 }
@@ -173,10 +176,14 @@ TEST_F(HttpDownloadTest, DownloadJobsRunOnTheirOwnThreads) {
   server_.ServeBody("/b.txt", "second");
   const std::wstring second = folder_ / L"second.bin";
   std::thread one([&] {
-    RunDownloadJob(MakeDownloadJob(server_.Address("/a.txt"), sys::WideToAnsi(file_)), kAmpleLimits, server_.port());
+    EXPECT_EQ(RunDownloadJob(MakeDownloadJob(server_.Address("/a.txt"), sys::WideToAnsi(file_)), kAmpleLimits,
+                             server_.port()),
+              kOk);
   });
   std::thread two([&] {
-    RunDownloadJob(MakeDownloadJob(server_.Address("/b.txt"), sys::WideToAnsi(second)), kAmpleLimits, server_.port());
+    EXPECT_EQ(RunDownloadJob(MakeDownloadJob(server_.Address("/b.txt"), sys::WideToAnsi(second)), kAmpleLimits,
+                             server_.port()),
+              kOk);
   });
   one.join();
   two.join();
@@ -190,6 +197,8 @@ TEST_F(HttpDownloadTest, DownloadJobsRunOnTheirOwnThreads) {
   EXPECT_FALSE(SplitDownloadJob("http://a.example/x,,C:\\f", &address, &path));
   EXPECT_FALSE(SplitDownloadJob(std::string(260, 'a') + ",,,C:\\f", &address, &path));
   EXPECT_TRUE(SplitDownloadJob(std::string(259, 'a') + ",,,C:\\f", &address, &path));
+  // A job that splits into nothing fetches nothing.
+  EXPECT_EQ(RunDownloadJob("http://a.example/x,,C:\\f", kAmpleLimits, server_.port()), kInvalidArg);
 }
 
 // A limit small enough for a test to see where a body stopped: four of the client's reads.
@@ -202,7 +211,8 @@ TEST_F(HttpDownloadTest, ABodyPastTheSizeLimitEndsTheDownloadAndLeavesNoFile) {
     {
       // With deletion refused, what the download leaves is all it ever wrote.
       sys::ScopedFault kept(sys::FaultOp::kDeleteFile, 1, true, win32_error::kAccessDenied);
-      EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), limits, server_.port()), c.accepted ? 1 : 0)
+      EXPECT_EQ(Succeeded(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), limits, server_.port())),
+                c.accepted)
           << c.name;
       std::uint64_t size = 0;
       static_cast<void>(sys::File::OpenToRead(file_, sys::kShareRead, &size));
@@ -212,7 +222,8 @@ TEST_F(HttpDownloadTest, ABodyPastTheSizeLimitEndsTheDownloadAndLeavesNoFile) {
       }
     }
     static_cast<void>(sys::RemoveFile(file_));
-    EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), limits, server_.port()), c.accepted ? 1 : 0)
+    EXPECT_EQ(Succeeded(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), limits, server_.port())),
+              c.accepted)
         << c.name;
     EXPECT_EQ(sys::PathExists(file_), c.accepted) << c.name;
     static_cast<void>(sys::RemoveFile(file_));
@@ -244,11 +255,13 @@ TEST_F(HttpDownloadTest, ASlowOrSilentServerIsLeftAtTheDeadlineWithNoFile) {
     }
     {
       sys::ScopedFault kept(sys::FaultOp::kDeleteFile, 1, true, win32_error::kAccessDenied);
-      EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), one_second, server_.port()), 0) << c.name;
+      EXPECT_TRUE(Failed(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), one_second, server_.port())))
+          << c.name;
       EXPECT_LT(test::ReadTestFile(file_).size(), kSlowMaxBytes) << c.name;
     }
     static_cast<void>(sys::RemoveFile(file_));
-    EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), one_second, server_.port()), 0) << c.name;
+    EXPECT_TRUE(Failed(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), one_second, server_.port())))
+        << c.name;
     EXPECT_FALSE(sys::PathExists(file_)) << c.name;
   }
 }
@@ -256,16 +269,15 @@ TEST_F(HttpDownloadTest, ASlowOrSilentServerIsLeftAtTheDeadlineWithNoFile) {
 TEST_F(HttpDownloadTest, AStopRequestEndsTheDownloadAndLeavesNoFile) {
   std::atomic<bool> stop{true};
   server_.ServeBody("/f", "data");
-  EXPECT_EQ(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_), {kTestMaxBytes, std::chrono::minutes(10), &stop},
-                         server_.port()),
-            0);
+  EXPECT_TRUE(Failed(HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_),
+                                  {kTestMaxBytes, std::chrono::minutes(10), &stop}, server_.port())));
   EXPECT_FALSE(sys::PathExists(file_));
 
   server_.ServeEndless("/f", "HTTP/1.0 200 OK\r\n\r\n", "x", 100);
   const auto stop_midway = [&] {
     stop = false;
     std::atomic<bool> done{false};
-    int result = -1;
+    Status result = kOk;
     std::thread download([&] {
       result = HttpDownload(server_.Address("/f"), sys::WideToAnsi(file_),
                             {kSlowMaxBytes, std::chrono::minutes(10), &stop}, server_.port());
@@ -279,11 +291,11 @@ TEST_F(HttpDownloadTest, AStopRequestEndsTheDownloadAndLeavesNoFile) {
   };
   {
     sys::ScopedFault kept(sys::FaultOp::kDeleteFile, 1, true, win32_error::kAccessDenied);
-    EXPECT_EQ(stop_midway(), 0);
+    EXPECT_TRUE(Failed(stop_midway()));
     EXPECT_LT(test::ReadTestFile(file_).size(), kSlowMaxBytes);
   }
   static_cast<void>(sys::RemoveFile(file_));
-  EXPECT_EQ(stop_midway(), 0);
+  EXPECT_TRUE(Failed(stop_midway()));
   EXPECT_FALSE(sys::PathExists(file_));
 }
 

@@ -52,8 +52,8 @@ class RescueInstallTest : public ::testing::Test {
     const std::string path = "/" + prefix + "udconf.ini";
     ServeAnnouncement(server_, path, AnnouncementText(kFarExpiry, "Build=0908213\r\n", lines), L"release");
     Announcement announcement;
-    EXPECT_TRUE(DownloadAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), config_, nullptr,
-                                     std::chrono::system_clock::now(), &announcement));
+    EXPECT_TRUE(Succeeded(DownloadAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), config_, nullptr,
+                                               std::chrono::system_clock::now(), &announcement)));
     return announcement;
   }
 
@@ -64,9 +64,9 @@ class RescueInstallTest : public ::testing::Test {
 
 TEST_F(RescueInstallTest, InstallsTheThreeAnnouncedFilesInItsFolder) {
   std::wstring folder;
-  ASSERT_TRUE(PrepareRescueFolder(folder_.path(), &folder));
+  ASSERT_TRUE(Succeeded(PrepareRescueFolder(folder_.path(), &folder)));
   EXPECT_EQ(folder, folder_ / L"Vardenic\\QELD\\");
-  ASSERT_TRUE(PrepareRescueFolder(folder_.path(), &folder));
+  ASSERT_TRUE(Succeeded(PrepareRescueFolder(folder_.path(), &folder)));
   const Announcement announcement = Serve("good-", {{{"wizard", L"0908214", L"0908214", true},
                                                      {"library", L"0908213", L"0908213", true},
                                                      {"cleanup", L"0908214", L"0908214", true}}});
@@ -100,7 +100,7 @@ TEST_F(RescueInstallTest, AFileThatIsNotTheOneAnnouncedUnderItsNameIsDeletedAndS
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::wstring folder;
-    ASSERT_TRUE(PrepareRescueFolder(folder_.path(), &folder));
+    ASSERT_TRUE(Succeeded(PrepareRescueFolder(folder_.path(), &folder)));
     const Announcement announcement = Serve("case" + std::to_string(++number) + "-", c.offers);
     InstallRescueTool(announcement, folder, nullptr);
     EXPECT_FALSE(sys::PathExists(folder + kFiles[c.refused]));

@@ -62,7 +62,8 @@ class SelfUpdateTest : public ::testing::Test {
     ScriptedPrompts prompts(answer);
     std::atomic<std::int32_t> state{kUpdateChecking};
     Announcement announcement;
-    if (FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), config_, nullptr, &state, &announcement)) {
+    if (Succeeded(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), config_, nullptr, &state,
+                                    &announcement))) {
       CheckVersionAndUpdate(announcement, program_, own_build_, &state, nullptr);
     }
     asked_ = prompts.asked().size();
@@ -182,8 +183,8 @@ TEST_F(SelfUpdateTest, EveryAnnouncementOrFileThatIsNotTheSignedNewerBuildLeaves
   server_.Serve("/portal.ini", Ok(portal));
   std::atomic<std::int32_t> state{kUpdateChecking};
   Announcement announcement;
-  EXPECT_FALSE(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/portal.ini")), config_, nullptr, &state,
-                                 &announcement));
+  EXPECT_TRUE(Failed(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/portal.ini")), config_, nullptr,
+                                       &state, &announcement)));
   EXPECT_EQ(state, kUpdateDownloadFailed);
   EXPECT_FALSE(sys::PathExists(config_));
 }
@@ -205,8 +206,8 @@ TEST_F(SelfUpdateTest, AFailedSwapKeepsTheProgramFile) {
     ServeAnnouncement(server_, "/udconf.ini", text, L"release");
     std::atomic<std::int32_t> state{kUpdateChecking};
     Announcement announcement;
-    ASSERT_TRUE(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_, nullptr, &state,
-                                  &announcement));
+    ASSERT_TRUE(Succeeded(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort("/udconf.ini")), config_, nullptr,
+                                            &state, &announcement)));
     ScriptedPrompts prompts(sys::kAnswerYes);
     sys::ScopedFault move_fails(sys::FaultOp::kMoveFile, failing_move, false, 19);
     CheckVersionAndUpdate(announcement, program_, kOwnBuild, &state, nullptr);
@@ -221,7 +222,7 @@ TEST_F(SelfUpdateTest, TheAnnouncementComesThroughTheFallbackOrTheCheckEndsAsFai
   std::atomic<std::int32_t> state{kUpdateChecking};
   Announcement announcement;
   // The port in the address defeats the program's own client; the platform's downloader follows it.
-  EXPECT_TRUE(FetchAnnouncement(address, config_, nullptr, &state, &announcement));
+  EXPECT_TRUE(Succeeded(FetchAnnouncement(address, config_, nullptr, &state, &announcement)));
   EXPECT_EQ(announcement.build, L"0908214");
   EXPECT_EQ(announcement.build_number, 908214u);
   EXPECT_FALSE(announcement.program.complete);
@@ -230,7 +231,7 @@ TEST_F(SelfUpdateTest, TheAnnouncementComesThroughTheFallbackOrTheCheckEndsAsFai
   EXPECT_EQ(state, kUpdateChecking);
   // A configuration left from an earlier start is no answer from the server.
   sys::ScopedFault no_fallback(sys::FaultOp::kUrlDownload, 1, true, 12029);
-  EXPECT_FALSE(FetchAnnouncement(address, config_, nullptr, &state, &announcement));
+  EXPECT_TRUE(Failed(FetchAnnouncement(address, config_, nullptr, &state, &announcement)));
   EXPECT_EQ(state, kUpdateDownloadFailed);
   EXPECT_FALSE(sys::PathExists(config_));
 }
@@ -255,7 +256,8 @@ TEST_F(SelfUpdateTest, AConfigurationThatCannotBeFetchedEndsTheCheckAsFailed) {
   for (const auto& c : cases) {
     std::atomic<std::int32_t> state{kUpdateChecking};
     Announcement announcement;
-    EXPECT_FALSE(FetchAnnouncement(sys::AnsiToWide(c.address), config_, nullptr, &state, &announcement)) << c.name;
+    EXPECT_TRUE(Failed(FetchAnnouncement(sys::AnsiToWide(c.address), config_, nullptr, &state, &announcement)))
+        << c.name;
     EXPECT_EQ(state, kUpdateDownloadFailed) << c.name;
     EXPECT_FALSE(sys::PathExists(config_)) << c.name;
   }
@@ -287,7 +289,7 @@ TEST_F(FinishUpdateTest, EndsTheOldProgramAndRemovesItsBackup) {
   ASSERT_NE(old_id, 0u);
   ASSERT_EQ(sys::MoveFileTo(program_, program_ + L"_bak", false), kOk);
   ScriptedPrompts prompts(sys::kAnswerOk);
-  EXPECT_EQ(FinishUpdate({L"noxwatch", L"/u", std::to_wstring(old_id)}, program_), 1);
+  EXPECT_EQ(FinishUpdate({L"noxwatch", L"/u", std::to_wstring(old_id)}, program_), kOk);
   EXPECT_EQ(prompts.asked(), std::vector<std::wstring>{L"当前专杀升级为最新版本！"});
   EXPECT_FALSE(sys::PathExists(program_ + L"_bak"));
   std::wstring image;
@@ -310,7 +312,7 @@ TEST_F(FinishUpdateTest, LeavesOtherProcessesAndTheBackupAlone) {
       {{L"noxwatch", L"/report", L"r.json"}},
       {{L"noxwatch", L"/u", std::to_wstring(sys::CurrentProcessId())}},
   };
-  for (const auto& c : cases) EXPECT_EQ(FinishUpdate(c.arguments, program_), 0);
+  for (const auto& c : cases) EXPECT_EQ(FinishUpdate(c.arguments, program_), kFalse);
   EXPECT_TRUE(prompts.asked().empty());
   EXPECT_TRUE(sys::PathExists(program_ + L"_bak"));
   std::wstring image;

@@ -70,7 +70,9 @@ class ShellLinksTest : public testing::Test {
 
 TEST_F(ShellLinksTest, TheThreeShortcutsStartTheInstalledProgram) {
   ASSERT_EQ(ShortcutInstaller().InstallCopy(program_), kOk);
-  const std::wstring installed = JoinPath(ShortcutInstaller::InstallFolder(), L"noxwatch.exe");
+  std::wstring install_folder;
+  ASSERT_EQ(ShortcutInstaller::InstallFolder(&install_folder), kOk);
+  const std::wstring installed = JoinPath(install_folder, L"noxwatch.exe");
   std::wstring menu;
   std::wstring desktop;
   ASSERT_EQ(sys::GetShortcutFolder(sys::ShortcutFolder::kMenu, &menu), kOk);
@@ -103,7 +105,8 @@ TEST_F(ShellLinksTest, AnExistingReadOnlyLinkIsOverwrittenAndKeepsItsDescription
   }
   ASSERT_EQ(sys::SetAttributes(path, sys::kAttrReadOnly), kOk);
 
-  EXPECT_EQ(ShortcutInstaller::MakeShortcut(path, L"C:\\Program Files\\Vardenic\\NoxWatch\\noxwatch.exe", {L"/usb"}), 1);
+  EXPECT_EQ(ShortcutInstaller::MakeShortcut(path, L"C:\\Program Files\\Vardenic\\NoxWatch\\noxwatch.exe", {L"/usb"}),
+            kOk);
   const Link link = Read(path);
   EXPECT_EQ(link.path, L"C:\\Program Files\\Vardenic\\NoxWatch\\noxwatch.exe");
   EXPECT_EQ(link.arguments, L"/usb");

@@ -51,13 +51,13 @@ bool CleanerPath(std::string* path) {
   return access(path->c_str(), X_OK) == 0;
 }
 
-const char* DriveTypeName(int type) {
+const char* DriveTypeName(DriveType type) {
   switch (type) {
-    case kDriveRemovable: return "removable";
-    case kDriveFixed: return "fixed";
-    case kDriveRamdisk: return "ramdisk";
-    case kDriveCdrom: return "cdrom";
-    case kDriveRemote: return "remote";
+    case DriveType::kRemovable: return "removable";
+    case DriveType::kFixed: return "fixed";
+    case DriveType::kRamdisk: return "ramdisk";
+    case DriveType::kCdrom: return "cdrom";
+    case DriveType::kRemote: return "remote";
     default: return nullptr;
   }
 }

@@ -26,14 +26,14 @@ constexpr wchar_t kFirstDetectedLetter = L'D';
 
 struct DriveTypeName {
   std::string_view name;
-  int type;
+  DriveType type;
 };
 constexpr std::array<DriveTypeName, 5> kDriveTypeNames = {{
-    {"removable", kDriveRemovable},
-    {"fixed", kDriveFixed},
-    {"ramdisk", kDriveRamdisk},
-    {"cdrom", kDriveCdrom},
-    {"remote", kDriveRemote},
+    {"removable", DriveType::kRemovable},
+    {"fixed", DriveType::kFixed},
+    {"ramdisk", DriveType::kRamdisk},
+    {"cdrom", DriveType::kCdrom},
+    {"remote", DriveType::kRemote},
 }};
 
 // The Linux system's own places are never drives, even on a removable disk (a live system).
@@ -135,7 +135,7 @@ DriveMap ParseDriveSpec(std::string_view spec) {
     if (!RootOf(folder, &drive)) {
       // A removable drive whose folder is not there is an empty slot, as a card reader without
       // its card: no drive until a mount brings the folder.
-      if (drive.type == kDriveRemovable) continue;
+      if (drive.type == DriveType::kRemovable) continue;
       return fail(entry, "the folder does not exist");
     }
     map.drives.push_back(std::move(drive));
@@ -186,7 +186,7 @@ DriveMap DetectDrives(const std::vector<MountEntry>& mounts, const std::function
                       const DriveMap* previous) {
   struct Candidate {
     const MountEntry* mount;
-    int type;
+    DriveType type;
     dev_t device;
     std::string root;
   };
@@ -198,7 +198,7 @@ DriveMap DetectDrives(const std::vector<MountEntry>& mounts, const std::function
     const dev_t device = makedev(mount.major, mount.minor);
     // A volume mounted twice (bind mounts) is one drive.
     if (std::any_of(found.begin(), found.end(), [device](const Candidate& c) { return c.device == device; })) continue;
-    found.push_back({&mount, removable ? kDriveRemovable : kDriveFixed, device, mount.mount_point});
+    found.push_back({&mount, removable ? DriveType::kRemovable : DriveType::kFixed, device, mount.mount_point});
   }
 
   DriveMap map;
@@ -275,7 +275,7 @@ const Drive* FindDrive(const DriveMap& map, wchar_t letter) {
     static const Drive host_root = [] {
       Drive d;
       d.letter = kHostRootLetter;
-      d.type = kDriveNoRootDir;
+      d.type = DriveType::kNoRootDir;
       d.root = "/";
       struct stat st{};
       if (stat("/", &st) == 0) d.device = st.st_dev;

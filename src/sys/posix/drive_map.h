@@ -11,13 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "sys/volumes.h"
+
 namespace nox::sys::posix {
 
 inline constexpr wchar_t kHostRootLetter = L'Z';
 
 struct Drive {
   wchar_t letter = 0;   // upper case
-  int type = 0;         // DriveType numbering
+  DriveType type = DriveType::kUnknown;
   std::string root;     // canonical host folder, no trailing '/' (except "/")
   dev_t device = 0;     // st_dev of the root when the map was made
 };

@@ -38,7 +38,7 @@ Status UseFoldersAsDrives(const std::vector<std::wstring>& folders, std::vector<
     }
     posix::Drive drive;
     drive.letter = letter;
-    drive.type = kDriveRemovable;
+    drive.type = DriveType::kRemovable;
     drive.root = real;
     drive.device = st.st_dev;
     map.drives.push_back(std::move(drive));

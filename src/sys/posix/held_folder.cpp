@@ -67,25 +67,20 @@ Status HeldFolder::Open(const std::wstring& path, HeldFolder* out) {
   return kOk;
 }
 
-File HeldFolder::CreateNew(const std::wstring& name) const {
-  File file;
-  if (CheckFault(FaultOp::kOpenFile)) return file;
-  if (!IsOpen() || !IsEntryName(name)) {
-    SetLastError(IsOpen() ? win32_error::kInvalidName : win32_error::kInvalidHandle);
-    return file;
-  }
+Status HeldFolder::CreateNew(const std::wstring& name, File* file) const {
+  file->Close();
+  if (CheckFault(FaultOp::kOpenFile)) return LastErrorStatus();
+  if (!IsOpen()) return posix::FailWith(win32_error::kInvalidHandle);
+  if (!IsEntryName(name)) return posix::FailWith(win32_error::kInvalidName);
   const std::string host_name = posix::HostNameOf(name);
   posix::UniqueFd fd;
   // A backup is a threat's copy: only its owner reads it, and nobody may start it.
   do {
     fd.Reset(openat(Fd(folder_), host_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
   } while (!fd.valid() && errno == EINTR);
-  if (!fd.valid()) {
-    posix::SetLastErrorFromErrno();
-    return file;
-  }
-  file.handle_ = fd.Release();
-  return file;
+  if (!fd.valid()) return posix::FailFromErrno();
+  file->handle_ = fd.Release();
+  return kOk;
 }
 
 Status HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const {

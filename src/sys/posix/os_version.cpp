@@ -3,6 +3,6 @@
 
 namespace nox::sys {
 
-bool ReadOsVersion(OsVersion*) { return false; }
+Status ReadOsVersion(OsVersion*) { return StatusFromWin32(win32_error::kNotSupported); }
 
 }  // namespace nox::sys

@@ -122,9 +122,9 @@ std::vector<std::wstring> LogicalDriveRoots() {
   return roots;
 }
 
-int DriveTypeOf(const std::wstring& root) {
+DriveType DriveTypeOf(const std::wstring& root) {
   posix::Drive drive;
-  if (!DriveOfRoot(root, &drive) || !IsPresent(drive)) return kDriveNoRootDir;
+  if (!DriveOfRoot(root, &drive) || !IsPresent(drive)) return DriveType::kNoRootDir;
   return drive.type;
 }
 

@@ -17,7 +17,7 @@ Status UseFoldersAsDrives(const std::vector<std::wstring>& folders, std::vector<
     std::wstring root = folder;
     if (root.size() == 3 && root[2] == L'/') root[2] = L'\\';
     if (root.size() == 2 && root[1] == L':') root += L'\\';
-    if (!IsDriveRoot(root) || DriveTypeOf(root) == kDriveNoRootDir) {
+    if (!IsDriveRoot(root) || DriveTypeOf(root) == DriveType::kNoRootDir) {
       *bad = folder;
       SetLastError(win32_error::kPathNotFound);
       return StatusFromWin32(win32_error::kPathNotFound);

@@ -34,12 +34,12 @@ Status HeldFolder::Open(const std::wstring& path, HeldFolder* out) {
   return kOk;
 }
 
-File HeldFolder::CreateNew(const std::wstring& name) const {
-  if (!IsOpen() || !IsEntryName(name)) {
-    ::SetLastError(IsOpen() ? ERROR_INVALID_NAME : ERROR_INVALID_HANDLE);
-    return File();
-  }
-  return File::Open(PathOf(name), FileAccess::kWrite, kShareNone, FileDisposition::kCreateNew);
+Status HeldFolder::CreateNew(const std::wstring& name, File* file) const {
+  file->Close();
+  if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
+  if (!IsEntryName(name)) return FailWith(ERROR_INVALID_NAME);
+  *file = File::Open(PathOf(name), FileAccess::kWrite, kShareNone, FileDisposition::kCreateNew);
+  return file->IsOpen() ? kOk : LastErrorStatus();
 }
 
 Status HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const {

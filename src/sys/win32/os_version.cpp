@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
+#include "sys/win32/win32_status.h"
+
 namespace nox::sys {
 
-bool ReadOsVersion(OsVersion* version) {
+Status ReadOsVersion(OsVersion* version) {
   OSVERSIONINFOEXW extended{};
   extended.dwOSVersionInfoSize = sizeof extended;
   OSVERSIONINFOW plain{};
@@ -16,12 +18,12 @@ bool ReadOsVersion(OsVersion* version) {
   } else if (GetVersionExW(&plain)) {
     info = &plain;
   } else {
-    return false;
+    return win32::LastErrorStatus();
   }
   version->platform_id = info->dwPlatformId;
   version->major = info->dwMajorVersion;
   version->minor = info->dwMinorVersion;
-  return true;
+  return kOk;
 }
 
 }  // namespace nox::sys

@@ -42,8 +42,8 @@ std::vector<std::wstring> LogicalDriveRoots() {
   return roots;
 }
 
-int DriveTypeOf(const std::wstring& root) {
-  return static_cast<int>(::GetDriveTypeW(WithBackslash(root).c_str()));
+DriveType DriveTypeOf(const std::wstring& root) {
+  return static_cast<DriveType>(::GetDriveTypeW(WithBackslash(root).c_str()));
 }
 
 Status GetVolumeFileSystem(const std::wstring& root, std::wstring* name) {

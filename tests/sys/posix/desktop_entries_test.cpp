@@ -156,7 +156,7 @@ TEST_F(WrittenEntryTest, AnExistingEntryKeepsAllButWhatItStartsAndReadOnlyIsNoBa
                             "Exec=/old/noxwatch\n\n[Desktop Action scan]\nName=Scan\nExec=/old/noxwatch /f\n"));
   ASSERT_EQ(sys::SetAttributes(link, sys::kAttrReadOnly), kOk);
 
-  EXPECT_EQ(ShortcutInstaller::MakeShortcut(link, program, {}), 1);
+  EXPECT_EQ(ShortcutInstaller::MakeShortcut(link, program, {}), kOk);
   const std::string entry = ReadTestFile(link);
   EXPECT_EQ(entry,
             "# the user's edits\n[Desktop Entry]\nType=Application\nExec=" +

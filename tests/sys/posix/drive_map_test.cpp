@@ -43,11 +43,11 @@ TEST_F(DriveMapTest, ParsesGoodEntries) {
   ASSERT_EQ(map.error, "");
   ASSERT_EQ(map.drives.size(), 3u);
   EXPECT_EQ(map.drives[0].letter, L'E');
-  EXPECT_EQ(map.drives[0].type, kDriveRemovable);
+  EXPECT_EQ(map.drives[0].type, DriveType::kRemovable);
   EXPECT_EQ(map.drives[0].root, base_ + "/stick/inner");
   EXPECT_EQ(map.drives[1].letter, L'G');
   EXPECT_EQ(map.drives[1].root, base_ + "/stick");
-  EXPECT_EQ(map.drives[2].type, kDriveRamdisk);
+  EXPECT_EQ(map.drives[2].type, DriveType::kRamdisk);
 }
 
 TEST_F(DriveMapTest, RefusesBadEntriesByName) {
@@ -74,7 +74,7 @@ TEST_F(DriveMapTest, RemovableDriveWithoutItsFolderIsAnEmptySlot) {
 TEST_F(DriveMapTest, BadConfigurationListsNoDrive) {
   UseDrives("E=removable:" + base_ + "/stick;Q=bogus:/x");
   EXPECT_TRUE(LogicalDriveRoots().empty());
-  EXPECT_EQ(DriveTypeOf(L"E:\\"), kDriveNoRootDir);
+  EXPECT_EQ(DriveTypeOf(L"E:\\"), DriveType::kNoRootDir);
   EXPECT_NE(DriveConfigurationError().find("Q=bogus:/x"), std::string::npos);
 }
 
@@ -85,7 +85,7 @@ TEST_F(DriveMapTest, HostPathsMapToTheDeepestDrive) {
   EXPECT_EQ(DrivePathOfHost(base_ + "/stick"), L"G:\\");
   EXPECT_EQ(DrivePathOfHost("/usr/bin/env"), L"Z:\\usr\\bin\\env");
   EXPECT_EQ(LogicalDriveRoots(), (std::vector<std::wstring>{L"G:\\", L"H:\\"}));
-  EXPECT_EQ(DriveTypeOf(L"Z:\\"), kDriveNoRootDir);
+  EXPECT_EQ(DriveTypeOf(L"Z:\\"), DriveType::kNoRootDir);
 
   std::wstring program;
   ASSERT_EQ(GetProgramPath(&program), kOk);
@@ -94,9 +94,9 @@ TEST_F(DriveMapTest, HostPathsMapToTheDeepestDrive) {
 
 TEST_F(DriveMapTest, AVanishedFolderIsNoDrive) {
   UseDrives("G=fixed:" + base_ + "/stick/inner");
-  EXPECT_EQ(DriveTypeOf(L"g:"), kDriveFixed);
+  EXPECT_EQ(DriveTypeOf(L"g:"), DriveType::kFixed);
   std::filesystem::remove(base_ + "/stick/inner");
-  EXPECT_EQ(DriveTypeOf(L"G:\\"), kDriveNoRootDir);
+  EXPECT_EQ(DriveTypeOf(L"G:\\"), DriveType::kNoRootDir);
   EXPECT_TRUE(LogicalDriveRoots().empty());
 }
 
@@ -130,10 +130,10 @@ TEST_F(DriveMapTest, DetectionGivesLettersFromD) {
   const DriveMap map = DetectDrives(mounts, removable);
   ASSERT_EQ(map.drives.size(), 2u);
   EXPECT_EQ(map.drives[0].letter, L'D');
-  EXPECT_EQ(map.drives[0].type, kDriveRemovable);
+  EXPECT_EQ(map.drives[0].type, DriveType::kRemovable);
   EXPECT_EQ(map.drives[0].root, stick);
   EXPECT_EQ(map.drives[1].letter, L'E');
-  EXPECT_EQ(map.drives[1].type, kDriveFixed);
+  EXPECT_EQ(map.drives[1].type, DriveType::kFixed);
 
   // The stick goes; the NTFS volume keeps its letter and a new stick takes the free one.
   const std::vector<MountEntry> later = {{8, 33, inner, "ntfs3", "/dev/sdc1"}, {8, 49, base_, "vfat", "/dev/sdd1"}};

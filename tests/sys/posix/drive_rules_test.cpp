@@ -17,7 +17,7 @@ using Drives = std::vector<std::pair<char, std::string>>;
 
 std::vector<std::pair<std::wstring, int>> Flatten(const DriveList& list) {
   std::vector<std::pair<std::wstring, int>> out;
-  for (const DriveEntry& e : list) out.emplace_back(e.root, e.type);
+  for (const DriveEntry& e : list) out.emplace_back(e.root, static_cast<int>(e.type));
   return out;
 }
 
@@ -62,7 +62,7 @@ TEST_F(DriveRulesTest, ArrivedFixedDriveIsRemovableUntilItLeaves) {
   ASSERT_EQ(drives_.AddArrivedDrive(L"F:\\"), kOk);
   EXPECT_EQ(ListAll(), (std::vector<std::pair<std::wstring, int>>{{L"E:\\", 2}, {L"F:\\", 2}}));
   DriveList fixed;
-  EXPECT_EQ(drives_.ListByType(3, fixed), kNoDriveOfType);
+  EXPECT_EQ(drives_.ListByType(sys::DriveType::kFixed, fixed), kNoDriveOfType);
 
   // Without a removal notice the stale arrival still marks a new disk at the same letter.
   map_.Map({{'E', "removable"}});
@@ -89,21 +89,21 @@ TEST_F(DriveRulesTest, OnlyFixedOrRemovableArrivalsAreRemembered) {
 TEST_F(DriveRulesTest, FixedThenRamDisksIntoOneList) {
   map_.Map({{'E', "removable"}, {'F', "fixed"}, {'H', "fixed"}});
   DriveList list;
-  EXPECT_EQ(drives_.ListByType(3, list), kOk);
-  EXPECT_EQ(drives_.ListByType(6, list), kOk);
+  EXPECT_EQ(drives_.ListByType(sys::DriveType::kFixed, list), kOk);
+  EXPECT_EQ(drives_.ListByType(sys::DriveType::kRamdisk, list), kOk);
   EXPECT_EQ(Flatten(list), (std::vector<std::pair<std::wstring, int>>{{L"F:\\", 3}, {L"H:\\", 3}}));
 
   map_.Map({{'E', "removable"}});
   DriveList none;
-  EXPECT_EQ(drives_.ListByType(3, none), kNoDriveOfType);
-  EXPECT_EQ(drives_.ListByType(6, none), kNoDriveOfType);
+  EXPECT_EQ(drives_.ListByType(sys::DriveType::kFixed, none), kNoDriveOfType);
+  EXPECT_EQ(drives_.ListByType(sys::DriveType::kRamdisk, none), kNoDriveOfType);
   EXPECT_TRUE(none.empty());
 }
 
 TEST_F(DriveRulesTest, NoListedDriveFailsEvenWithAHeldEntry) {
   map_.Map({{'D', "cdrom"}, {'Q', "removable"}});
-  DriveList held = {{L"E:\\", 2}};
-  EXPECT_EQ(drives_.ListByType(2, held), kNoDriveOfType);
+  DriveList held = {{L"E:\\", sys::DriveType::kRemovable}};
+  EXPECT_EQ(drives_.ListByType(sys::DriveType::kRemovable, held), kNoDriveOfType);
   EXPECT_EQ(held.size(), 1u);
   DriveList all;
   EXPECT_EQ(drives_.ListAll(all), kOk);
@@ -113,12 +113,12 @@ TEST_F(DriveRulesTest, NoListedDriveFailsEvenWithAHeldEntry) {
 TEST_F(DriveRulesTest, FirstRemovableDriveFromC) {
   map_.Map({{'A', "removable"}, {'D', "fixed"}, {'E', "removable"}, {'G', "removable"}});
   std::wstring drive;
-  ASSERT_TRUE(FindFirstRemovableDrive(&drive));
+  ASSERT_TRUE(Succeeded(FindFirstRemovableDrive(&drive)));
   EXPECT_EQ(drive, L"E:");
 
   map_.Map({{'A', "removable"}, {'F', "fixed"}});
   drive = L"untouched";
-  EXPECT_FALSE(FindFirstRemovableDrive(&drive));
+  EXPECT_TRUE(Failed(FindFirstRemovableDrive(&drive)));
   EXPECT_EQ(drive, L"untouched");
 }
 

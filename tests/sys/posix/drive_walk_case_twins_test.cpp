@@ -31,7 +31,7 @@ TEST_F(DriveWalkCaseTwinsTest, ThreatsBesideTwinsAreCheckedByTheirListedNames) {
   ASSERT_EQ(mkdir((sub + "/z").c_str(), 0777), 0);
   std::ofstream(sub + "/Z/threat.bin") << threat;
 
-  EXPECT_EQ(cleaner_.WalkFolder(Root(), 2), kOk);
+  EXPECT_EQ(cleaner_.WalkFolder(Root(), sys::DriveType::kRemovable), kOk);
 
   EXPECT_EQ(ListedNames(root_ / L"sub\\*"), (std::set<std::wstring>{L"v.txt", L"Z", L"z"}));
   EXPECT_EQ(ReadTestFile(root_ / L"sub\\v.txt"), harmless);

@@ -44,9 +44,9 @@ TEST_F(DriveWalkLinksTest, LinksAreNeitherFollowedNorChanged) {
   MakeFolder(L"photos", sys::kAttrHidden);
   ASSERT_EQ(symlink((off_drive + "/threat.bin").c_str(), HostPathOf(root_ / L"loop\\threat.bin").c_str()), 0);
 
-  EXPECT_EQ(cleaner_.SweepRoots({{Root(), 2}}), kOk);
-  EXPECT_EQ(cleaner_.WalkFolder(Root(), 2), kOk);
-  EXPECT_EQ(cleaner_.WalkFolder(Root(), 3), kOk);
+  EXPECT_EQ(cleaner_.SweepRoots({{Root(), sys::DriveType::kRemovable}}), kOk);
+  EXPECT_EQ(cleaner_.WalkFolder(Root(), sys::DriveType::kRemovable), kOk);
+  EXPECT_EQ(cleaner_.WalkFolder(Root(), sys::DriveType::kFixed), kOk);
 
   EXPECT_EQ(ReadTestFile(outside / L"threat.bin"), threat);
   EXPECT_TRUE(IsHidden(outside / L"report.doc"));

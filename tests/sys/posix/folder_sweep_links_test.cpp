@@ -30,7 +30,7 @@ TEST(FolderSweepLinksTest, LinksAreNeitherEnteredNorChecked) {
       Crc32(0, reinterpret_cast<const std::uint8_t*>(threat.data()), static_cast<std::int32_t>(threat.size())));
   ProcessScanner scanner(scan.context, scan.file_check);
   std::wstring below = target / L"below";
-  ASSERT_TRUE(CreateFolderChain(&below, false));
+  ASSERT_TRUE(Succeeded(CreateFolderChain(&below, false)));
   const std::wstring in_target = target / L"in-target.dat";
   const std::wstring in_below = target / L"below\\in-below.dat";
   ASSERT_TRUE(test::WriteTestFile(in_target, threat));

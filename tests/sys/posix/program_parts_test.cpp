@@ -61,7 +61,7 @@ class InstalledPartsTest : public testing::Test {
  protected:
   void SetUp() override {
     test::RemoveInstallCopy();
-    install_folder_ = ShortcutInstaller::InstallFolder();
+    ASSERT_EQ(ShortcutInstaller::InstallFolder(&install_folder_), kOk);
     ASSERT_FALSE(sys::PathExists(install_folder_)) << "an earlier test left the install folder";
   }
   void TearDown() override { test::RemoveInstallCopy(); }

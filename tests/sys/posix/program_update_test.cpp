@@ -53,8 +53,8 @@ class ProgramUpdateTest : public ::testing::Test {
     ServeAnnouncement(server_, path, AnnouncementText(kFarExpiry, lines), L"release");
     std::atomic<std::int32_t> state{kUpdateChecking};
     Announcement announcement;
-    EXPECT_TRUE(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), folder_ / L"udconf.ini", nullptr,
-                                  &state, &announcement));
+    EXPECT_TRUE(Succeeded(FetchAnnouncement(sys::AnsiToWide(server_.AddressWithPort(path)), folder_ / L"udconf.ini",
+                                            nullptr, &state, &announcement)));
     ScriptedPrompts prompts(answer);
     CheckVersionAndUpdate(announcement, program_, L"0908213", &state, nullptr);
     asked_ = prompts.asked();

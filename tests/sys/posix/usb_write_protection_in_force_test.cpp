@@ -181,7 +181,9 @@ TEST_F(UsbWriteProtectionInForceTest, ARefusedSwitchSaysWhyAndChangesNothing) {
     EXPECT_EQ(ReadAll(rules_ / kRuleName), rule_before);
     EXPECT_EQ(PolicyValues(), policy_before);
     EXPECT_FALSE(ShortcutInstaller().IsInstalled());
-    EXPECT_FALSE(sys::PathExists(JoinPath(ShortcutInstaller::InstallFolder(), sys::kInstalledProgramName)));
+    std::wstring install_folder;
+    ASSERT_EQ(ShortcutInstaller::InstallFolder(&install_folder), kOk);
+    EXPECT_FALSE(sys::PathExists(JoinPath(install_folder, sys::kInstalledProgramName)));
   }
   fs::remove(rules_.parent_path() / "a-file");
 }
