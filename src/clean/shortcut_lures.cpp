@@ -8,9 +8,9 @@
 #include "detect/shell_link.h"
 #include "detect/shortcut_lure.h"
 #include "detect/threat_kind.h"
-#include "removal/immunisation.h"
 #include "fs/file_verdicts.h"
 #include "fs/verbatim_path.h"
+#include "removal/immunisation.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
 

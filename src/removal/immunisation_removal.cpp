@@ -1,7 +1,7 @@
 #include "removal/immunisation_removal.h"
 
-#include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
+#include "removal/immunisation.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
 #include "sys/last_error.h"

@@ -1,8 +1,8 @@
 // The tree listing that removals of whole folders work from.
 #include "removal/tree_listing.h"
 
-#include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
+#include "removal/immunisation.h"
 #include "sys/dir_list.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"

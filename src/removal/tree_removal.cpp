@@ -2,8 +2,8 @@
 // folders through the change seam, deepest first.
 #include <algorithm>
 
-#include "removal/tree_listing.h"
 #include "removal/threat_removal.h"
+#include "removal/tree_listing.h"
 #include "sys/path_rules.h"
 
 namespace nox {

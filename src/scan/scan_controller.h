@@ -16,8 +16,8 @@
 #include "removal/removal_record.h"
 #include "scan/request_done_sink.h"
 #include "scan/scan_counters.h"
-#include "scan/scan_ids.h"
 #include "scan/scan_engine.h"
+#include "scan/scan_ids.h"
 #include "sys/status.h"
 
 namespace nox {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "detect/pe_image.h"
 #include "detect/file_detector.h"
 #include "detect/fingerprints.h"
 #include "detect/known_bad_md5.h"
+#include "detect/pe_image.h"
 #include "detect/pe_in_memory.h"
 #include "detect/vendor_path.h"
-#include "removal/backup.h"
 #include "log/logger.h"
+#include "removal/backup.h"
 #include "removal/process_termination.h"
 #include "support/locked_file.h"
 #include "support/pe_writer.h"

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "removal/immunisation.h"
 #include "fs/verbatim_path.h"
+#include "removal/immunisation.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/files.h"

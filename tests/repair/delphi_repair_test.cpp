@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "repair/delphi_repair.h"
 #include "detect/induc_detection.h"
 #include "fs/file_verdicts.h"
 #include "removal/process_termination.h"
+#include "repair/delphi_repair.h"
 #include "repair/system_repair.h"
 #include "support/scan_harness.h"
 #include "support/temp_folder.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "removal/immunisation.h"
 #include "detect/fingerprints.h"
 #include "removal/backup.h"
+#include "removal/immunisation.h"
 #include "removal/process_termination.h"
 #include "support/scan_harness.h"
 #include "support/sleepers.h"

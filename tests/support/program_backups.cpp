@@ -1,7 +1,7 @@
 #include "support/program_backups.h"
 
-#include "removal/backup.h"
 #include "fs/verbatim_path.h"
+#include "removal/backup.h"
 #include "support/temp_folder.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "removal/immunisation.h"
 #include "detect/fingerprints.h"
+#include "removal/immunisation.h"
 #include "repair/process_scanner.h"
-#include "support/scan_harness.h"
 #include "support/posix/host_path_of.h"
+#include "support/scan_harness.h"
 #include "support/temp_folder.h"
 #include "support/test_environment.h"
 #include "sys/files.h"
