@@ -42,17 +42,23 @@ def set_dos_attributes(path, bits):
     os.setxattr(path, DOSATTRIB, f"0x{bits:x}".encode("ascii"), follow_symlinks=False)
 
 
-def dos_attributes(path):
-    """The DOS attribute bits stored for `path`, 0 when none are stored. The text may be
-    followed by a NUL and binary data (Samba's form); only the text counts."""
-    try:
-        raw = os.getxattr(path, DOSATTRIB, follow_symlinks=False)
-    except OSError:
+def attribute_bits(raw):
+    """The DOS attribute bits of a stored attribute text, 0 for none (None) or an unreadable
+    one. The text may be followed by a NUL and binary data (Samba's form); only the text counts."""
+    if raw is None:
         return 0
     text = raw.split(b"\0", 1)[0].decode("ascii", "replace").strip()
     try:
         return int(text, 16) if text.lower().startswith("0x") else int(text or "0")
     except ValueError:
+        return 0
+
+
+def dos_attributes(path):
+    """The DOS attribute bits stored for `path`, 0 when none are stored."""
+    try:
+        return attribute_bits(os.getxattr(path, DOSATTRIB, follow_symlinks=False))
+    except OSError:
         return 0
 
 

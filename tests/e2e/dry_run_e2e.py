@@ -42,7 +42,8 @@ import restore_e2e  # noqa: E402
 import scan_e2e  # noqa: E402
 import shortcut_e2e  # noqa: E402
 from drive_fixtures import (  # noqa: E402
-    HIDDEN, SYSTEM, Drive, FirstScanCompared, ProgramRun, ScanGroup, fold, log_encoding, registry_store_value)
+    HIDDEN, SYSTEM, Drive, FirstScanCompared, ProgramRun, ScanGroup, attribute_bits, fold, log_encoding,
+    registry_store_value)
 
 ProgramRun.dry_run_first = True
 
@@ -50,17 +51,6 @@ REGISTRY_ROOT = "HKEY_LOCAL_MACHINE\\"
 
 # The fields of a tree_entries() entry that the comparisons name; time and content follow size.
 TYPE, ATTRIBUTES, SIZE = range(3)
-
-
-def attribute_bits(text):
-    """The DOS attribute bits of a stored attribute text (None: none stored)."""
-    if text is None:
-        return 0
-    value = text.split(b"\0", 1)[0].decode("ascii", "replace").strip()
-    try:
-        return int(value, 16) if value.lower().startswith("0x") else int(value or "0")
-    except ValueError:
-        return 0
 
 
 def host_names(drive_path):

@@ -14,13 +14,18 @@
 namespace nox {
 namespace {
 
+// A file with `content` at `file` and a hidden folder at `folder`: what both sides change.
+void MakeFileAndHiddenFolder(const std::wstring& file, const std::string& content, const std::wstring& folder) {
+  ASSERT_TRUE(test::WriteTestFile(file, content));
+  ASSERT_EQ(sys::MakeDirectory(folder), kOk);
+  ASSERT_EQ(sys::SetAttributes(folder, sys::kAttrHidden), kOk);
+}
+
 TEST(RealDriveChanges, MakesEachChangeListsTheUnhidesAndImmunisationsAndSeesTheDriveAsItIs) {
   test::TempFolder folder;
   const std::wstring file = folder / L"a.exe";
   const std::wstring photos = folder / L"Photos";
-  ASSERT_TRUE(test::WriteTestFile(file, "x"));
-  ASSERT_EQ(sys::MakeDirectory(photos), kOk);
-  ASSERT_EQ(sys::SetAttributes(photos, sys::kAttrHidden), kOk);
+  MakeFileAndHiddenFolder(file, "x", photos);
   RemovalReport report;
   ZLogger log;
   RealDriveChanges real(report, log);
@@ -79,9 +84,7 @@ TEST(PlannedDriveChanges, ImmunisationStandsWhereTheRemovedFileWasAndNothingIsMa
   test::TempFolder folder;
   const std::wstring autorun = folder / L"autorun.inf";
   const std::wstring hidden = folder / L"x";
-  ASSERT_TRUE(test::WriteTestFile(autorun, "[AutoRun]"));
-  ASSERT_EQ(sys::MakeDirectory(hidden), kOk);
-  ASSERT_EQ(sys::SetAttributes(hidden, sys::kAttrHidden), kOk);
+  MakeFileAndHiddenFolder(autorun, "[AutoRun]", hidden);
   PlannedDriveChanges plan;
   EXPECT_EQ(plan.RemoveFile(autorun, BackupRule::kNone, 4).result, RemovalOutcome::kGone);
   EXPECT_FALSE(plan.Exists(autorun));
