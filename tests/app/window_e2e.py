@@ -6,6 +6,7 @@ itself for the task bar, and speaks the user's language (the locale's, or NOXWAT
 screenshot of the result, and one of the window in each language, are kept.
 
 Usage: window_e2e.py PROGRAM [--screenshot FILE.png] [--xml REPORT.xml]"""
+import contextlib
 import os
 import shutil
 import signal
@@ -73,9 +74,22 @@ class WindowTest(unittest.TestCase):
         self.display.close()
         self.temp.cleanup()
 
-    def start(self):
-        return subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    @contextlib.contextmanager
+    def running(self):
+        """The program, started with the test's environment; killed on the way out if it still runs."""
+        process = subprocess.Popen([self.program], env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        try:
+            yield process
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+    def close_and_wait(self, process, window):
+        """Asks the window to close, as its frame's close button does, and expects a clean end."""
+        self.display.ask_to_close(window)
+        self.assertEqual(process.wait(timeout=60), 0, process.stdout.read())
 
     def wait_for_window(self, process):
         """The program's visible window and its geometry (X, Y, WIDTH, HEIGHT as text)."""
@@ -87,8 +101,7 @@ class WindowTest(unittest.TestCase):
         return window, geometry
 
     def test_a_user_scans_the_stick_from_the_window_and_closes_it(self):
-        process = self.start()
-        try:
+        with self.running() as process:
             window, geometry = self.wait_for_window(process)
             self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (468 + 2 * FRAME, 275 + CAPTION + 2 * FRAME))
             # The program's own icon: the window manager is given its image, 48 pixels square.
@@ -109,12 +122,7 @@ class WindowTest(unittest.TestCase):
             log = os.path.join(os.path.dirname(self.program), "Cleaner.log")
             with open(log, "rb") as source:
                 self.assertIn(b"E:\\sample.txt", source.read())
-            self.display.ask_to_close(window)
-            self.assertEqual(process.wait(timeout=60), 0, process.stdout.read())
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            self.close_and_wait(process, window)
 
     def test_a_stop_signal_ends_the_window_through_its_closing_sequence(self):
         # The run extracts the boot driver beside the program; only the closing sequence
@@ -122,17 +130,12 @@ class WindowTest(unittest.TestCase):
         driver = os.path.join(os.path.dirname(self.program), "bc.sys")
         for stop in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=stop.name):
-                process = self.start()
-                try:
+                with self.running() as process:
                     self.wait_for_window(process)
                     self.assertTrue(wait_for(lambda: os.path.exists(driver), 60), "no boot driver beside the program")
                     process.send_signal(stop)
                     self.assertEqual(process.wait(timeout=60), 0, process.stdout.read())
                     self.assertFalse(os.path.exists(driver), "the boot driver was left beside the program")
-                finally:
-                    if process.poll() is None:
-                        process.kill()
-                        process.wait()
 
     def test_the_window_is_named_and_opens_in_the_users_language(self):
         # (language variables, override, the language the screenshot shows)
@@ -146,8 +149,7 @@ class WindowTest(unittest.TestCase):
                 self.env.update(variables)
                 if forced:
                     self.env["NOXWATCH_LANG"] = forced
-                process = self.start()
-                try:
+                with self.running() as process:
                     window, _ = self.wait_for_window(process)
                     names = subprocess.run(["xprop", "-display", self.display.name, "-id", str(window), "WM_NAME",
                                             "_NET_WM_NAME"], capture_output=True, text=True).stdout
@@ -157,16 +159,10 @@ class WindowTest(unittest.TestCase):
                     if SCREENSHOT and not variables.get("LC_ALL"):
                         shot = SCREENSHOT.replace(".png", f"-{language}.png")
                         subprocess.run(["import", "-display", self.display.name, "-window", str(window), shot], check=True)
-                    self.display.ask_to_close(window)
-                    self.assertEqual(process.wait(timeout=60), 0, process.stdout.read())
-                finally:
-                    if process.poll() is None:
-                        process.kill()
-                        process.wait()
+                    self.close_and_wait(process, window)
 
     def test_the_frame_is_drawn_in_its_colours_and_its_buttons_act_only_when_pressed_and_released_on_one(self):
-        process = self.start()
-        try:
+        with self.running() as process:
             window, geometry = self.wait_for_window(process)
             left, top = int(geometry["X"]), int(geometry["Y"])
             time.sleep(1)
@@ -195,10 +191,6 @@ class WindowTest(unittest.TestCase):
             # Pressed and released on close: the closing sequence ends the program.
             self.display.tool("click", "1")
             self.assertEqual(process.wait(timeout=60), 0, process.stdout.read())
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
 
 
 def main():
