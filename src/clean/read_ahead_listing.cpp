@@ -79,8 +79,8 @@ bool ReadAheadListing::Next(sys::FindData* entry, std::optional<ReadAheadPool::T
 bool ReadAheadListing::WantsReading(const sys::FindData& entry) const {
   // What the walk will check: files below a drive's top level, no link, in the size window as
   // listed (the check itself goes by the size it opens). The companion DLLs inside a folder are
-  // removed before the walk reaches them, and shortcuts may be removed as lures: a file being
-  // read could not be removed.
+  // removed before the walk reaches them, and shortcuts may be removed as lures: a file removed
+  // while it is being read keeps its name until the reading closes it.
   return files_checked_ && (entry.attributes & (sys::kAttrDirectory | sys::kAttrReparsePoint)) == 0 &&
          entry.size >= kSmallestCheckedFile && entry.size <= kLargestCheckedFile &&
          !IsFolderCompanionDll(entry.name) && !NamesShortcut(entry.name);

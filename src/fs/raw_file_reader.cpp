@@ -60,7 +60,9 @@ void RawFileReader::Clear() {
 
 ReadMode RawFileReader::Open(const std::wstring& path) {
   Clear();
-  file_ = sys::File::OpenToRead(path, sys::kShareRead | sys::kShareWrite, &size_);
+  // Shared for deletion: a file read on one thread may be removed on another meanwhile (a lure's
+  // target read ahead of the walk), and the reading must not be what leaves it for the next start.
+  file_ = sys::File::OpenToRead(path, sys::kShareRead | sys::kShareWrite | sys::kShareDelete, &size_);
   if (file_.IsOpen()) {
     mode_ = ReadMode::kOrdinary;
     return mode_;

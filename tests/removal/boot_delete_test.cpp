@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/raw_file_reader.h"
 #include "removal/backup.h"
 #include "removal/boot_delete_driver.h"
 #include "removal/boot_delete_list.h"
@@ -133,6 +134,23 @@ TEST_F(BootDeleteTest, DeletableFileIsGoneAtOnceAndNeverScheduled) {
   // A later file of the same name must survive the next start.
   EXPECT_FALSE(PendingDeletionOf(path));
   EXPECT_FALSE(InBootList(path));
+}
+
+TEST_F(BootDeleteTest, FileBeingReadIsGoneAtOnceWithItsBackup) {
+  // The read-ahead reads a file on one thread while the walk may remove it on another.
+  const std::wstring path = folder_ / L"payload.vbs";
+  ASSERT_TRUE(test::WriteTestFile(path, std::string(4096, 'x')));
+  {
+    RawFileReader reader;
+    ASSERT_EQ(reader.Open(path), ReadMode::kOrdinary);
+    EXPECT_EQ(RemoveNowOrAtReboot(path, BackupRule::kRequired).result, RemovalOutcome::kGone);
+  }
+  EXPECT_FALSE(sys::PathExists(path));
+  EXPECT_FALSE(PendingDeletionOf(path));
+  EXPECT_FALSE(InBootList(path));
+  std::wstring backups;
+  ASSERT_EQ(GetBackupFolder(&backups), kOk);
+  EXPECT_FALSE(test::ListedNames(backups + L"\\payload.vbs_*").empty());
 }
 
 TEST_F(BootDeleteTest, FolderIsLeftAlone) {
