@@ -208,7 +208,7 @@ void CMainDlg::OnClose() {
   if (!folder.empty()) {
     const std::wstring log = JoinPath(folder, kLogFileName);
     if (sys::PathExists(log) && !IsNonEmptyFile(log) && Failed(sys::RemoveFile(log))) {
-      log_->Close();
+      static_cast<void>(log_->Close());
       static_cast<void>(sys::RemoveFile(log));
     }
   }

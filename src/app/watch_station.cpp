@@ -202,7 +202,7 @@ void WatchStation::FinishScan() {
 
 std::wstring WatchStation::NewReportPath(const std::wstring& root) const {
   sys::LocalTime now;
-  if (!sys::ReadLocalTime(&now)) now = {};
+  if (Failed(sys::ReadLocalTime(&now))) now = {};
   wchar_t stem[64];
   std::swprintf(stem, std::size(stem), L"%04d%02d%02d-%02d%02d%02d-%lc", now.year, now.month, now.day, now.hour, now.minute,
                 now.second, root.empty() ? L'X' : root[0]);

@@ -26,10 +26,10 @@ std::wstring JoinFolder(const std::wstring& folder, const wchar_t* name) {
 
 }  // namespace
 
-ZLogger::~ZLogger() { Close(); }
+ZLogger::~ZLogger() { static_cast<void>(Close()); }
 
 void ZLogger::Open(const std::wstring& path) {
-  Close();
+  static_cast<void>(Close());
   path_ = path;
   pending_.clear();
   suppress_stamp_ = false;
@@ -58,13 +58,14 @@ void ZLogger::OpenInFolder(const std::wstring& folder) {
   }
 }
 
-bool ZLogger::Close() {
+Status ZLogger::Close() {
+  Status written = kOk;
   if (file_.IsOpen()) {
-    WritePending();
+    written = WritePending();
     file_.Close();
   }
   pending_.clear();
-  return true;
+  return written;
 }
 
 bool ZLogger::BeginInsertion() {
@@ -72,7 +73,7 @@ bool ZLogger::BeginInsertion() {
   suppress_stamp_ = false;
   if (!file_.IsOpen()) return false;
   sys::LocalTime now;
-  if (stamp && date_source_(&now)) {
+  if (stamp && Succeeded(date_source_(&now))) {
     pending_ += std::to_wstring(now.year);
     AppendPadded(&pending_, now.month, 2);
     AppendPadded(&pending_, now.day, 2);
@@ -82,8 +83,8 @@ bool ZLogger::BeginInsertion() {
 
 // Text-mode output: every line feed goes out as CR LF. Other writers may append to the
 // shared file too, so each record goes to its current end.
-void ZLogger::WritePending() {
-  if (pending_.empty()) return;
+Status ZLogger::WritePending() {
+  if (pending_.empty()) return kOk;
   std::wstring text;
   text.reserve(pending_.size() + 2);
   for (wchar_t c : pending_) {
@@ -92,7 +93,15 @@ void ZLogger::WritePending() {
   }
   pending_.clear();
   const std::string bytes = sys::WideToAnsi(text);
-  if (Succeeded(file_.SeekToEnd())) static_cast<void>(file_.Write(bytes.data(), bytes.size()));
+  if (const Status sought = file_.SeekToEnd(); Failed(sought)) return sought;
+  return file_.Write(bytes.data(), bytes.size());
+}
+
+Status ZLogger::EndRecord() {
+  suppress_stamp_ = false;
+  if (!file_.IsOpen()) return kFalse;
+  pending_ += L'\n';
+  return WritePending();
 }
 
 ZLogger& ZLogger::Control(int code) {
@@ -104,11 +113,7 @@ ZLogger& ZLogger::Control(int code) {
       if (file_.IsOpen()) pending_ += L'[' + std::to_wstring(sys::LastError()) + L']';
       break;
     case kLogEndRecord:
-      suppress_stamp_ = false;
-      if (file_.IsOpen()) {
-        pending_ += L'\n';
-        WritePending();
-      }
+      static_cast<void>(EndRecord());
       break;
     default:
       break;
@@ -144,6 +149,7 @@ ZLogger& ZLogger::operator<<(const wchar_t* text) {
 Status ZLogger::LogRemoval(const wchar_t* md5, std::uint32_t crc, const wchar_t* path, const wchar_t* status,
                            std::uint32_t kind) {
   if (md5 == nullptr || *md5 == 0 || path == nullptr || *path == 0) return kFail;
+  if (!file_.IsOpen()) return kFalse;
   *this << L",,";
   // A name Windows forbids shows as found on the drive, not in the form the program carries it.
   Control(kLogNoStamp) << ReadablePath(path);
@@ -155,8 +161,7 @@ Status ZLogger::LogRemoval(const wchar_t* md5, std::uint32_t crc, const wchar_t*
   Control(kLogNoStamp) << md5;
   Control(kLogNoStamp) << L",,";
   Control(kLogNoStamp) << crc;
-  Control(kLogNoStamp).Control(kLogEndRecord);
-  return kOk;
+  return EndRecord();
 }
 
 bool ZLogger::HasContent() const { return !path_.empty() && IsNonEmptyFile(path_); }

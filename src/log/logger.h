@@ -32,7 +32,7 @@ inline constexpr int kLogEndRecord = 2;  // ends the line and writes the record 
 // A log that could not be opened, or was closed, silently writes nothing.
 class ZLogger {
  public:
-  using DateSource = bool (*)(sys::LocalTime* now);
+  using DateSource = Status (*)(sys::LocalTime* now);
 
   ZLogger() = default;
   ~ZLogger();
@@ -46,8 +46,9 @@ class ZLogger {
   // Opens "Cleaner.log" in `folder` by its full path, or in the user's own data folder when
   // `folder` is empty or cannot take it. The process's current folder stays as it is.
   void OpenInFolder(const std::wstring& folder);
-  // Writes what is pending and closes the file; every later insertion writes nothing.
-  bool Close();
+  // Writes what is pending and closes the file; every later insertion writes nothing. The
+  // status of that last write (kOk with nothing pending or no file).
+  Status Close();
   bool IsOpen() const { return file_.IsOpen(); }
 
   // The clock of the date stamps (the local time by default).
@@ -61,7 +62,7 @@ class ZLogger {
   ZLogger& operator<<(const wchar_t* text);
 
   // One removal record: stamp,,path,,status,,kind,,md5,,crc. kFail, writing nothing, without
-  // an MD5 text or a path.
+  // an MD5 text or a path; kFalse when the log is not open; the write's failure otherwise.
   Status LogRemoval(const wchar_t* md5, std::uint32_t crc, const wchar_t* path, const wchar_t* status,
                     std::uint32_t kind);
 
@@ -75,7 +76,9 @@ class ZLogger {
  private:
   // Starts an insertion: false when nothing may be written, else the stamp is written.
   bool BeginInsertion();
-  void WritePending();
+  Status WritePending();
+  // Ends the record and writes it out: kFalse when the log is not open.
+  Status EndRecord();
 
   std::wstring path_;
   sys::File file_;

@@ -134,7 +134,7 @@ BackupRecord RecordOf(const sys::CheckedFile& file, const std::wstring& backup, 
     record.crc32 = digest.crc32;
   }
   record.kind = origin.kind;
-  if (sys::LocalTime now; sys::ReadLocalTime(&now)) {
+  if (sys::LocalTime now; Succeeded(sys::ReadLocalTime(&now))) {
     wchar_t text[32];
     std::swprintf(text, std::size(text), L"%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour,
                   now.minute, now.second);

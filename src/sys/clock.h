@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "sys/status.h"
+
 namespace nox::sys {
 
 // Milliseconds since the system started, wrapping at 2^32 (GetTickCount).
@@ -16,8 +18,8 @@ struct LocalTime {
   int minute = 0;
   int second = 0;
 };
-// False when the local time cannot be had.
-bool ReadLocalTime(LocalTime* now);
+// A failure status, `now` untouched, when the local time cannot be had.
+Status ReadLocalTime(LocalTime* now);
 
 // The present time as Windows counts file times: 100-nanosecond units since 1601-01-01 UTC.
 std::uint64_t SystemFileTime();

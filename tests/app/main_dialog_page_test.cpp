@@ -48,7 +48,7 @@ class MainDialogPageTest : public testing::Test {
     host_.Attach(&dialog_);
   }
   void TearDown() override {
-    log_->Close();
+    static_cast<void>(log_->Close());
     static_cast<void>(ApplyUsbReadOnly(0, sys::GetOsClass()));
     test::RemoveInstallCopy();
     ResetProcessState();

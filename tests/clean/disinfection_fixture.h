@@ -35,7 +35,7 @@ class DisinfectionTest : public testing::Test {
   void SetUp() override {
     scan_.log.Open(log_path_);
   }
-  void TearDown() override { scan_.log.Close(); }
+  void TearDown() override { static_cast<void>(scan_.log.Close()); }
 
   // The test folder as the sweep and the walk take a root: with its backslash.
   std::wstring Root() const { return root_.path() + L"\\"; }

@@ -171,7 +171,7 @@ class FileCheckTest : public testing::Test {
     scan_.detector.LoadFolderIcons();
   }
   void TearDown() override {
-    scan_.log.Close();
+    static_cast<void>(scan_.log.Close());
   }
 
   ScanCounters Counters() const { return scan_.Counters(); }

@@ -56,7 +56,7 @@ class KnownPathListTest : public ::testing::Test {
       mapping_ = std::make_unique<test::ScopedEnvironmentVariable>("NOXWATCH_WINDOWS", Narrow(windows_));
     }
   }
-  void TearDown() override { scan_.log.Close(); }
+  void TearDown() override { static_cast<void>(scan_.log.Close()); }
 
   ScanCounters Counters() const {
     return scan_.Counters();

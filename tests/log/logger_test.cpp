@@ -10,6 +10,7 @@
 
 #include "support/temp_folder.h"
 #include "sys/codepage.h"
+#include "sys/fault.h"
 #include "sys/files.h"
 #include "sys/last_error.h"
 #include "sys/system_paths.h"
@@ -23,11 +24,11 @@ using test::WriteTestFile;
 
 constexpr wchar_t kMd5[] = L"0123456789abcdef0123456789abcdef";
 
-bool November5th2009(sys::LocalTime* now) {
+Status November5th2009(sys::LocalTime* now) {
   *now = {2009, 11, 5, 14, 30, 0};
-  return true;
+  return kOk;
 }
-bool NoClock(sys::LocalTime*) { return false; }
+Status NoClock(sys::LocalTime*) { return kFail; }
 
 // Switches the C library's character type, which is the code page on Linux; restored after.
 class ScopedCtypeLocale {
@@ -49,7 +50,7 @@ class LoggerTest : public testing::Test {
 
   // The file as written; the log is closed first so that nothing is pending.
   std::string Written() {
-    log_.Close();
+    static_cast<void>(log_.Close());
     bool ok = false;
     std::string content = ReadTestFile(path_, &ok);
     EXPECT_TRUE(ok);
@@ -120,6 +121,17 @@ TEST_F(LoggerTest, RecordsWithoutMd5OrPathAreRefused) {
   EXPECT_EQ(Written(), "");
 }
 
+TEST_F(LoggerTest, ARecordThatCannotBeWrittenSaysSo) {
+  log_.Open(path_);
+  {
+    sys::ScopedFault full(sys::FaultOp::kWriteFile, 1, true, win32_error::kDiskFull);
+    EXPECT_EQ(log_.LogRemoval(kMd5, 1, L"E:\\x", kRemovalDeleted, 1), StatusFromWin32(win32_error::kDiskFull));
+    log_ << L"pending";
+    EXPECT_EQ(log_.Close(), StatusFromWin32(win32_error::kDiskFull));
+  }
+  EXPECT_EQ(Written(), "");
+}
+
 // The fixed fault: one path the code page cannot show costs that record a '?', nothing more.
 TEST_F(LoggerTest, UnrepresentableTextDoesNotStopTheLog) {
   ScopedCtypeLocale ascii("C");  // a narrow code page on Linux; Windows keeps its own
@@ -166,8 +178,8 @@ TEST_F(LoggerTest, OpenLogIsSharedForReadingAndWriting) {
 TEST_F(LoggerTest, ClosedOrUnopenableLogWritesNothing) {
   log_.Open(path_);
   log_ << L"pending";
-  EXPECT_TRUE(log_.Close());
-  static_cast<void>(log_.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1));
+  EXPECT_EQ(log_.Close(), kOk);
+  EXPECT_EQ(log_.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1), kFalse);
   log_ << L"more";
   log_.Control(kLogEndRecord);
   EXPECT_EQ(Written(), "20091105pending");
@@ -176,8 +188,8 @@ TEST_F(LoggerTest, ClosedOrUnopenableLogWritesNothing) {
                                    folder_ / (std::wstring(260, L'l') + L".log")}) {
     ZLogger log;
     log.Open(path);
-    EXPECT_EQ(log.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1), kOk);
-    log.Close();
+    EXPECT_EQ(log.LogRemoval(kMd5, 1, L"E:\\x", L"s", 1), kFalse);
+    EXPECT_EQ(log.Close(), kOk);
     EXPECT_FALSE(sys::PathExists(path));
   }
 }

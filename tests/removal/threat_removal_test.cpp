@@ -42,7 +42,7 @@ std::uint32_t CrcOf(const std::string& text) {
 class ThreatRemovalTest : public testing::Test {
  protected:
   void SetUp() override { scan_.log.Open(log_path_); }
-  void TearDown() override { scan_.log.Close(); }
+  void TearDown() override { static_cast<void>(scan_.log.Close()); }
 
   ScanCounters Counters() const { return scan_.Counters(); }
   Status Remove(const std::wstring& path, ThreatKind kind) { return scan_.removal.Remove({path, kind, Occasion::kNamed}); }

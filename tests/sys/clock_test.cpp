@@ -31,7 +31,7 @@ TEST(ClockTest, LocalTimeAgreesWithTheLibrary) {
   // The second may turn between the reads; then the result matches one side.
   const std::time_t before = std::time(nullptr);
   LocalTime now;
-  ASSERT_TRUE(ReadLocalTime(&now));
+  ASSERT_EQ(ReadLocalTime(&now), kOk);
   const std::time_t after = std::time(nullptr);
   EXPECT_TRUE(Same(now, FromLibrary(before)) || Same(now, FromLibrary(after)))
       << now.year << "-" << now.month << "-" << now.day << " " << now.hour << ":" << now.minute << ":" << now.second;

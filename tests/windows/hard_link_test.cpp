@@ -100,7 +100,7 @@ TEST_F(HardLinkTest, ALogWithAnotherNameIsNotWritten) {
   logger.Open(log);
   EXPECT_FALSE(logger.IsOpen());
   EXPECT_EQ(logger.LogRemoval(L"3f9c885b8cbd35fd22b9f7a513afb865", 1, L"E:\\worm.exe", kRemovalDeleted, 1), kOk);
-  logger.Close();
+  static_cast<void>(logger.Close());
   EXPECT_EQ(ReadTestFile(outside), "not the log\r\n");
   EXPECT_EQ(RemoveFile(log), kOk);
 }

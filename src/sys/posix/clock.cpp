@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "sys/posix/errno_map.h"
 #include "sys/posix/file_time.h"
 
 namespace nox::sys {
@@ -17,17 +18,17 @@ std::uint32_t TickCount() {
   return static_cast<std::uint32_t>(ms);  // wraps like GetTickCount
 }
 
-bool ReadLocalTime(LocalTime* now) {
+Status ReadLocalTime(LocalTime* now) {
   const time_t t = time(nullptr);
   tm parts{};
-  if (t == static_cast<time_t>(-1) || !localtime_r(&t, &parts)) return false;
+  if (t == static_cast<time_t>(-1) || !localtime_r(&t, &parts)) return posix::FailFromErrno();
   now->year = parts.tm_year + 1900;
   now->month = parts.tm_mon + 1;
   now->day = parts.tm_mday;
   now->hour = parts.tm_hour;
   now->minute = parts.tm_min;
   now->second = parts.tm_sec > 59 ? 59 : parts.tm_sec;  // a leap second reads as :59, as Windows has none
-  return true;
+  return kOk;
 }
 
 std::uint64_t SystemFileTime() {

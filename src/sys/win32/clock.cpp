@@ -8,11 +8,11 @@ namespace nox::sys {
 
 std::uint32_t TickCount() { return ::GetTickCount(); }
 
-bool ReadLocalTime(LocalTime* now) {
+Status ReadLocalTime(LocalTime* now) {
   SYSTEMTIME st;
   ::GetLocalTime(&st);
   *now = LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
-  return true;
+  return kOk;
 }
 
 std::uint64_t SystemFileTime() {
