@@ -43,9 +43,9 @@ class DriveChanges {
   virtual RemovalOutcome RemoveFile(const std::wstring& path, BackupRule rule, ThreatKind kind) = 0;
   // A folder a tree removal emptied, as listed; never a drive root.
   virtual void RemoveEmptiedFolder(const std::wstring& folder, ThreatKind kind) = 0;
-  // Ends the processes that run `path` (a full path, or a bare image name). False when none
-  // was found.
-  virtual bool EndProcesses(const std::wstring& path, ThreatKind kind) = 0;
+  // Ends the processes that run `path` (a full path, or a bare image name): kFalse when none
+  // was found (KillProcessByPath's statuses).
+  virtual Status EndProcesses(const std::wstring& path, ThreatKind kind) = 0;
   // Makes `path` (a drive path as listed) visible, with normal attributes. kOk once done.
   virtual Status Unhide(const std::wstring& path, std::string_view reason) = 0;
   // Gives the folder at `*folder` (as listed) the name `name` (a sibling path): kOk. When the

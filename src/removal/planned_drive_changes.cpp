@@ -52,13 +52,13 @@ void PlannedDriveChanges::RemoveEmptiedFolder(const std::wstring& folder, Threat
   Record(PlannedActionType::kDelete, folder, kind, "emptied folder");
 }
 
-bool PlannedDriveChanges::EndProcesses(const std::wstring& path, ThreatKind kind) {
+Status PlannedDriveChanges::EndProcesses(const std::wstring& path, ThreatKind kind) {
   CountChange();
   // The system names a process's image in the plain form.
   const std::wstring plain(PlainFormOf(path));
-  if (FindThreatProcess(plain) == 0) return false;
+  if (FindThreatProcess(plain) == 0) return kFalse;
   Record(PlannedActionType::kEndProcess, plain, kind, "runs the threat");
-  return true;
+  return kOk;
 }
 
 Status PlannedDriveChanges::Unhide(const std::wstring& path, std::string_view reason) {

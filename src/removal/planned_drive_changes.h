@@ -19,7 +19,7 @@ class PlannedDriveChanges final : public DriveChanges {
   void BeginRequest() override;
   RemovalOutcome RemoveFile(const std::wstring& path, BackupRule rule, ThreatKind kind) override;
   void RemoveEmptiedFolder(const std::wstring& folder, ThreatKind kind) override;
-  bool EndProcesses(const std::wstring& path, ThreatKind kind) override;
+  Status EndProcesses(const std::wstring& path, ThreatKind kind) override;
   Status Unhide(const std::wstring& path, std::string_view reason) override;
   Status RenameFolder(std::wstring* folder, const std::wstring& name, std::string_view reason) override;
   Status MoveFile(const std::wstring& from, const std::wstring& to, std::string_view reason) override;

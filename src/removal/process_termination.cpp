@@ -13,19 +13,20 @@ std::uint32_t FindThreatProcess(const std::wstring& path) {
   return by_path ? FindProcessByPath(path) : FindProcessByName(path);
 }
 
-bool KillProcessByPath(const std::wstring& given) {
+Status KillProcessByPath(const std::wstring& given) {
   // The system names a process's image in the plain form, also where the walk reached the
   // file through the \\?\ form.
   const std::wstring path(PlainFormOf(given));
   const std::uint32_t id = FindThreatProcess(path);
-  if (id == 0) return false;
+  if (id == 0) return kFalse;
   static_cast<void>(EnablePrivilege(L"SeDebugPrivilege"));
-  static_cast<void>(sys::EndProcessIfImage(id, path));
+  const Status ended = sys::EndProcessIfImage(id, path);
   // A worm may shrug off termination; one still running from the same file gets the forced
   // stage. A bare name never matches a full path here, so it never gets that far.
-  const std::uint32_t survivor = FindProcessByPath(path);
-  if (survivor != 0) static_cast<void>(sys::ForceEndProcess(survivor, path));
-  return true;
+  if (const std::uint32_t survivor = FindProcessByPath(path); survivor != 0) return sys::ForceEndProcess(survivor, path);
+  // By full path, nothing left running from the file is the end asked for; by a bare name only
+  // the end itself can tell.
+  return path.find(L":\\") != std::wstring::npos ? kOk : ended;
 }
 
 std::uint32_t FindProcessByName(const std::wstring& name) {

@@ -9,9 +9,9 @@
 
 namespace nox {
 
-// Ends every process found for `path`: by full path when it holds ":\", else by bare image
-// name. False when no process was found; true otherwise, whether or not it ended.
-bool KillProcessByPath(const std::wstring& path);
+// Ends the process found for `path`: by full path when it holds ":\", else by bare image name.
+// kFalse when no process was found; kOk once it is ended or gone; else why it could not be.
+Status KillProcessByPath(const std::wstring& path);
 // The process KillProcessByPath ends first: found by full path when `path` holds ":\\", else by
 // bare image name; 0 for none.
 std::uint32_t FindThreatProcess(const std::wstring& path);

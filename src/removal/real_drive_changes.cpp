@@ -36,7 +36,7 @@ void RealDriveChanges::RemoveEmptiedFolder(const std::wstring& folder, ThreatKin
   RemoveListedFolder(folder);
 }
 
-bool RealDriveChanges::EndProcesses(const std::wstring& path, ThreatKind) {
+Status RealDriveChanges::EndProcesses(const std::wstring& path, ThreatKind) {
   CountChange();
   return KillProcessByPath(path);
 }

@@ -36,7 +36,7 @@ Status ThreatRemoval::Remove(const Threat& threat) {
     // An earlier removal or immunisation of the same path leaves no file here, though a dry
     // run's drive still shows it.
     if (changes_.ChangedBefore(path)) return kFail;
-    if (threat.kind != kKindKeepProcesses && IsPeImage(path)) changes_.EndProcesses(path, threat.kind);
+    if (threat.kind != kKindKeepProcesses && IsPeImage(path)) static_cast<void>(changes_.EndProcesses(path, threat.kind));
     if (threat.kind == kKindSilent) {
       static_cast<void>(changes_.RemoveFile(path, BackupRule::kNone, threat.kind));
       return kFail;
@@ -44,7 +44,7 @@ Status ThreatRemoval::Remove(const Threat& threat) {
   } else {
     ++tally_.found;
     if (heuristic) ++tally_.heuristic;
-    if (threat.program && !heuristic) changes_.EndProcesses(path, threat.kind);
+    if (threat.program && !heuristic) static_cast<void>(changes_.EndProcesses(path, threat.kind));
     if (read_only_ && !heuristic) return kFail;
   }
 

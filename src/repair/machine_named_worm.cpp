@@ -58,7 +58,7 @@ Status SystemRepair::RepairMachineNamedWorm() {
   const std::wstring xp_exe = L"xp-" + names.n4 + L".exe";
   const std::wstring n5_exe = names.n5 + L".exe";
   for (const std::wstring* image : {&n1_exe, &xp_exe, &n5_exe}) {
-    context_.changes.EndProcesses(*image, kKindSystemRepair);
+    static_cast<void>(context_.changes.EndProcesses(*image, kKindSystemRepair));
   }
 
   // Without a Windows folder (Linux with no installation named) there is nothing of the

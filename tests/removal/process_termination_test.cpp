@@ -47,9 +47,9 @@ TEST_F(ProcessTerminationTest, BareNameEndsTheProcessOfThatName) {
   EXPECT_EQ(FindProcessByName(name_), id);
   EXPECT_EQ(FindProcessByName(ToUpperCase(name_)), id);
 
-  EXPECT_TRUE(KillProcessByPath(name_));
+  EXPECT_EQ(KillProcessByPath(name_), kOk);
   EXPECT_TRUE(test::WaitFor([&] { return FindProcessByName(name_) == 0; }));
-  EXPECT_FALSE(KillProcessByPath(name_));
+  EXPECT_EQ(KillProcessByPath(name_), kFalse);
 }
 
 TEST_F(ProcessTerminationTest, FullPathSparesTheSameNameInAnotherFolder) {
@@ -60,10 +60,10 @@ TEST_F(ProcessTerminationTest, FullPathSparesTheSameNameInAnotherFolder) {
   ASSERT_NE(in_a, in_b);
 
   // Paths compare without regard to case, as Windows names do.
-  EXPECT_TRUE(KillProcessByPath(ToUpperCase(a_ / name_)));
+  EXPECT_EQ(KillProcessByPath(ToUpperCase(a_ / name_)), kOk);
   EXPECT_TRUE(Ended(a_ / name_));
   EXPECT_EQ(FindProcessByPath(b_ / name_), in_b);
-  EXPECT_FALSE(KillProcessByPath(a_ / name_));
+  EXPECT_EQ(KillProcessByPath(a_ / name_), kFalse);
 }
 
 TEST_F(ProcessTerminationTest, PathWithoutFolderFindsNothing) {
@@ -93,7 +93,7 @@ TEST_F(ProcessTerminationTest, UnreadableProcessListFindsNothing) {
   const sys::ScopedFault fault(sys::FaultOp::kListProcesses, 1, true, win32_error::kAccessDenied);
   EXPECT_EQ(FindProcessByName(name_), 0u);
   EXPECT_EQ(FindProcessByPath(a_ / name_), 0u);
-  EXPECT_FALSE(KillProcessByPath(a_ / name_));
+  EXPECT_EQ(KillProcessByPath(a_ / name_), kFalse);
 }
 
 TEST(ImageMatchesTest, FolderPartDecidesWhatIsCompared) {

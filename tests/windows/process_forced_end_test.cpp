@@ -39,11 +39,11 @@ TEST(ProcessForcedEndTest, ProcessThatSurvivesTerminationIsStopped) {
 
   {
     const sys::ScopedFault survives(sys::FaultOp::kEndProcess, 1, false, ERROR_ACCESS_DENIED);
-    EXPECT_TRUE(KillProcessByPath(path));
+    EXPECT_EQ(KillProcessByPath(path), kOk);
   }
   const bool stopped = WaitUntilRunning(path, false);
   EXPECT_TRUE(stopped);
-  if (!stopped) KillProcessByPath(path);  // so that the folder can go
+  if (!stopped) static_cast<void>(KillProcessByPath(path));  // so that the folder can go
   WaitUntilRunning(path, false);
 }
 
