@@ -167,6 +167,8 @@ RemovalOutcome::Result PredictRemoval(const std::wstring& path, BackupRule rule)
   if (TooLarge(file, rule)) return RemovalOutcome::kTooLarge;
   if (!BackupForeseen(file, rule)) return RemovalOutcome::kKept;
   if (sys::IsOnReadOnlyMedium(path)) return RemovalOutcome::kWriteProtected;
+  // The real removal's deletion is refused, and the file is left for the next start.
+  if (file.DeletionKeptByReadOnly()) return RemovalOutcome::kDeferred;
   return RemovalOutcome::kGone;
 }
 

@@ -59,6 +59,10 @@ class CheckedFile {
   // name goes and the file stays as it is under the others (on Windows from version 10 1809,
   // whose deletion can pass over the bit; earlier versions refuse it).
   Status Delete();
+  // Whether Delete would refuse the held file for its read-only bit, which SetAttributes does
+  // not clear for a file with other names: where the system's deletion cannot pass over the
+  // bit (Windows before 10 1809). Asked without deleting; never on Linux.
+  bool DeletionKeptByReadOnly() const;
   void Close();
 
  private:

@@ -285,9 +285,6 @@ BOTH = ("native", "wine")
 # (natively, under Wine). A comparison that passes while marked fails the module as an
 # unexpected success.
 KNOWN_DIVERGENCES = {
-    # Under Wine the real run defers the deletion of the read-only file with other names (Wine
-    # will not delete it now), which the dry run cannot foresee; it plans the deletion.
-    "HardLinksOutside": {DELETIONS: ("wine",), DRIVES: ("wine",), COUNTERS: ("wine",)},
     # A name whose bytes are no UTF-8 is written in both reports with replacement characters,
     # so this check cannot find the entry the dry run names on the drive (the deletions, named
     # alike in both reports, are compared above).

@@ -69,8 +69,10 @@ TEST_F(HardLinkTest, AReadOnlyFileKeepsItsBitWhetherOrNotTheNameCanGo) {
   ASSERT_EQ(CheckedFile::Open(found, &file), kOk);
   EXPECT_EQ(file.SetAttributes(kAttrNormal), StatusFromWin32(win32_error::kAccessDenied));
   // Windows 10 1809 and later remove the name over the bit; earlier systems, and Wine 8,
-  // refuse as for any read-only file, and the name stays.
+  // refuse as for any read-only file, and the name stays. A dry run foresees which.
+  const bool foreseen = file.DeletionKeptByReadOnly();
   const Status deleted = file.Delete();
+  EXPECT_EQ(foreseen, Failed(deleted));
   file.Close();
   if (Failed(deleted)) {
     EXPECT_EQ(deleted, StatusFromWin32(win32_error::kAccessDenied));
@@ -99,7 +101,7 @@ TEST_F(HardLinkTest, ALogWithAnotherNameIsNotWritten) {
   ZLogger logger;
   logger.Open(log);
   EXPECT_FALSE(logger.IsOpen());
-  EXPECT_EQ(logger.LogRemoval(L"3f9c885b8cbd35fd22b9f7a513afb865", 1, L"E:\\worm.exe", kRemovalDeleted, 1), kOk);
+  EXPECT_EQ(logger.LogRemoval(L"3f9c885b8cbd35fd22b9f7a513afb865", 1, L"E:\\worm.exe", kRemovalDeleted, 1), kFalse);
   static_cast<void>(logger.Close());
   EXPECT_EQ(ReadTestFile(outside), "not the log\r\n");
   EXPECT_EQ(RemoveFile(log), kOk);

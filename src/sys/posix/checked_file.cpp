@@ -130,6 +130,9 @@ Status CheckedFile::Delete() {
   return kOk;
 }
 
+// Only this name goes, the bit left to the others (Delete).
+bool CheckedFile::DeletionKeptByReadOnly() const { return false; }
+
 void CheckedFile::Close() {
   if (file_ != kInvalid) close(Fd(std::exchange(file_, kInvalid)));
   if (folder_ != kInvalid) close(Fd(std::exchange(folder_, kInvalid)));

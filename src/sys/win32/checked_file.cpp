@@ -128,6 +128,11 @@ Status CheckedFile::Delete() {
   return win32::DeleteThrough(AsHandle(file_));
 }
 
+bool CheckedFile::DeletionKeptByReadOnly() const {
+  return IsOpen() && (Attributes() & kAttrReadOnly) != 0 && win32::HasOtherNames(AsHandle(file_)) &&
+         !win32::DeletionPassesReadOnly(AsHandle(file_));
+}
+
 void CheckedFile::Close() {
   if (IsOpen()) ::CloseHandle(AsHandle(std::exchange(file_, kInvalid)));
 }

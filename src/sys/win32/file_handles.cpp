@@ -98,6 +98,15 @@ Status DeleteThrough(HANDLE file) {
              : FailWithNtStatus(status);
 }
 
+bool DeletionPassesReadOnly(HANDLE file) {
+  // The flagged form of the call, asked to keep the file: a system without that form refuses
+  // it, one with it takes it and nothing changes (the entry was opened, so no deletion was
+  // pending on it).
+  DispositionFlags keep = {0};
+  IO_STATUS_BLOCK io;
+  return NT_SUCCESS(::NtSetInformationFile(file, &io, &keep, sizeof keep, kFileDispositionInformationEx));
+}
+
 Status RenameThrough(HANDLE file, HANDLE folder, const std::wstring& name, bool replace_existing) {
   if (name.empty()) return FailWith(ERROR_INVALID_NAME);
   if (name.size() > kMaxNameChars) return FailWith(ERROR_FILENAME_EXCED_RANGE);

@@ -47,6 +47,9 @@ bool HasOtherNames(HANDLE file);
 // read-only file with other names loses this name with its bit left as it is, where the
 // system can pass over the bit (Windows 10 1809 and later); earlier systems refuse it.
 Status DeleteThrough(HANDLE file);
+// Whether this system's deletion can pass over the read-only bit of the open entry, asked
+// without deleting it (the entry opened for deletion).
+bool DeletionPassesReadOnly(HANDLE file);
 // Gives the open entry the name `name` in the open folder `folder`.
 Status RenameThrough(HANDLE file, HANDLE folder, const std::wstring& name, bool replace_existing);
 
