@@ -61,7 +61,8 @@ class DriveChanges {
   virtual Status DeleteRegistryValue(sys::RegistryRoot root, const std::wstring& subkey, const std::wstring& name,
                                      ThreatKind kind, std::string_view reason) = 0;
   // Sets the write protection of USB drives plugged in from now on (1 protected, 0 normal),
-  // as ApplyUsbReadOnly does. kOk once set.
+  // as ApplyUsbReadOnly does. kOk once set; a plan, which sets nothing, kFalse where it would be
+  // set, so that what the user is told does not claim the change.
   virtual Status SetUsbWriteProtection(std::uint32_t value, int os_class) = 0;
   // Runs a compiler that writes its output into an installation: kOk with its exit code once it
   // ran to its end within `limit_ms`. A plan runs nothing: kFail.

@@ -116,7 +116,7 @@ Status PlannedDriveChanges::SetUsbWriteProtection(std::uint32_t value, int os_cl
   if (const Status foreseen = ForeseeUsbReadOnly(os_class); Failed(foreseen)) return foreseen;
   Record(PlannedActionType::kSetting, kUsbWriteProtectionSetting, std::nullopt, "asked by the user",
          value == 1 ? L"on" : L"off");
-  return kOk;
+  return kFalse;
 }
 
 Status PlannedDriveChanges::RunCompiler(const std::wstring&, const std::vector<std::wstring>&, std::uint32_t,

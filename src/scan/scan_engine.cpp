@@ -196,8 +196,8 @@ Status ScanEngine::ScanRemovableDrives(const DriveList& drives, bool open) {
   if (open && write_protected) {
     read_only_scan_ = true;
     if (AskScanQuestion(ScanQuestion::kLiftReadOnlyBeforeScan)) {
-      if (Succeeded(changes_->SetUsbWriteProtection(0, os_class))) {
-        ShowScanNotice(ScanNotice::kReadOnlyLifted);
+      if (const Status lifted = changes_->SetUsbWriteProtection(0, os_class); Succeeded(lifted)) {
+        ShowScanNotice(lifted == kOk ? ScanNotice::kReadOnlyLifted : ScanNotice::kReadOnlyLiftPlanned);
         read_only_scan_ = false;
         replug_awaited_ = true;
         return kOk;

@@ -30,6 +30,8 @@ PromptText TextOf(ScanNotice notice) {
       return {Text("scan.no_removable_drive"), Text(kUsbStateCaption), sys::kPromptOk | sys::kPromptIconWarning};
     case ScanNotice::kReadOnlyLifted:
       return {Text("scan.read_only_lifted"), Text(kUsbModeCaption), sys::kPromptOk | sys::kPromptIconWarning};
+    case ScanNotice::kReadOnlyLiftPlanned:
+      return {Text("scan.read_only_lift_planned"), Text(kUsbModeCaption), sys::kPromptOk | sys::kPromptIconWarning};
     case ScanNotice::kReadOnlyNotLifted:
       return {Text("scan.read_only_not_lifted"), Text(kUsbModeCaption), sys::kPromptOk | sys::kPromptIconWarning};
   }

@@ -10,6 +10,7 @@ enum class ScanNotice {
   kReplugDrive,      // the write protection was lifted and takes effect once replugged
   kNoRemovableDrive,
   kReadOnlyLifted,   // the protection is lifted; the drive must be replugged before the scan
+  kReadOnlyLiftPlanned,  // a dry run's plan lifts it: nothing changed, the re-plug awaited as after a lift
   kReadOnlyNotLifted,  // the protection could not be lifted (no right to): it stays in force
 };
 

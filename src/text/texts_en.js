@@ -50,6 +50,7 @@ var ZTexts_en = {
 "scan.no_removable_drive": "No USB drive is plugged into your computer.",
 "scan.usb_mode_caption": "USB drive mode",
 "scan.read_only_lifted": "The read-only mode of USB drives is cancelled. Unplug the USB drive, plug it in again and scan again!",
+"scan.read_only_lift_planned": "Dry run: the read-only mode of USB drives would be cancelled now; nothing was changed. Unplug the USB drive and plug it in again to go on as a real scan would!",
 "scan.read_only_not_lifted": "The read-only mode of USB drives cannot be cancelled without administrator rights; the USB drives stay read-only and what is found on them is left in place!",
 "scan.lift_read_only_before_scan": "The USB drive is in read-only mode. Try to scan it for viruses?\nViruses found in read-only mode cannot be deleted. Remove the read-only mode and then scan?",
 "scan.lift_read_only_after_finding": "Viruses found!\n The USB drive is in read-only mode. Remove the read-only mode, plug the USB drive in again and scan it again!",

@@ -50,6 +50,7 @@ var ZTexts_zh = {
 "scan.no_removable_drive": "您的电脑没有插入U盘。",
 "scan.usb_mode_caption": "U盘模式",
 "scan.read_only_lifted": "以取消U盘只读模式，请重新插拔U盘再杀！",
+"scan.read_only_lift_planned": "模拟运行：此时将取消U盘只读模式，但没有做任何更改。请重新插拔U盘，按真实查杀的步骤继续模拟！",
 "scan.read_only_not_lifted": "没有管理员权限，无法取消U盘只读模式，U盘仍为只读状态，发现的病毒将保留在U盘上！",
 "scan.lift_read_only_before_scan": "U盘是只读模式，是否尝试扫描病毒？\n只读模式扫出病毒是不能删除的是否取掉只读模式再杀？",
 "scan.lift_read_only_after_finding": "发现病毒！\n U盘当前为只读模式，请去掉只读模式后重新插入U盘查杀病毒！",

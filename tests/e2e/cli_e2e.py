@@ -22,7 +22,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive_fixtures  # noqa: E402
 from drive_fixtures import (  # noqa: E402
-    HIDDEN, IMMUNISATION_MARKER, KIND_AUTORUN, KIND_COMPANION, KIND_CRC, SYSTEM, Drive, pe_image, test_file_bytes)
+    HIDDEN, IMMUNISATION_MARKER, KIND_AUTORUN, KIND_COMPANION, KIND_CRC, SYSTEM, Drive, catalogue, pe_image,
+    test_file_bytes)
 
 EXIT_NOTHING_FOUND = 0
 EXIT_DEALT_WITH = 1
@@ -90,19 +91,6 @@ class Cli:
         result.stderr = "".join(line for line in result.stderr.splitlines(keepends=True)
                                 if not line.startswith("run-under-wine:"))
         return result
-
-
-def catalogue(language):
-    """The texts of one language's catalogue, src/text/texts_LANGUAGE.js (one entry a line)."""
-    texts = {}
-    path = os.path.join(drive_fixtures.SOURCE, "src", "text", f"texts_{language}.js")
-    with open(path, encoding="utf-8-sig") as source:
-        for line in source:
-            entry = re.match(r'^"([^"]+)": "((?:[^"\\]|\\.)*)",?$', line.rstrip("\n"))
-            if entry:
-                texts[entry.group(1)] = re.sub(r"\\(.)", lambda e: "\n" if e.group(1) == "n" else e.group(1),
-                                               entry.group(2))
-    return texts
 
 
 def formatted(pattern, *values):

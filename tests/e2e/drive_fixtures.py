@@ -264,6 +264,19 @@ DENY_WRITE_KEY = (r"SOFTWARE\Policies\Microsoft\Windows\RemovableStorageDevices"
 IMMUNISATION_MARKER = "\u6b64\u8d44\u6599\u5939\u4e3a\u514d\u75ab\u8d44\u6599\u5939"
 
 
+def catalogue(language):
+    """The texts of one language's catalogue, src/text/texts_LANGUAGE.js (one entry a line)."""
+    texts = {}
+    path = os.path.join(SOURCE, "src", "text", f"texts_{language}.js")
+    with open(path, encoding="utf-8-sig") as source:
+        for line in source:
+            entry = re.match(r'^"([^"]+)": "((?:[^"\\]|\\.)*)",?$', line.rstrip("\n"))
+            if entry:
+                texts[entry.group(1)] = re.sub(r"\\(.)", lambda e: "\n" if e.group(1) == "n" else e.group(1),
+                                               entry.group(2))
+    return texts
+
+
 def md5_crc(data):
     return hashlib.md5(data).hexdigest(), zlib.crc32(data)
 

@@ -261,6 +261,16 @@ class SameAsTheRealRun:
             self.assertEqual([(a["action"], fold(a["path"])) for a in real["actions"]], planned,
                              "the unhides and immunisations the real report lists")
 
+    def test_its_notices_claim_no_change(self):
+        # Where the real run says it lifted the write protection, the dry run says it would.
+        self.assertBothRan()
+        for language in ("zh", "en"):
+            texts = drive_fixtures.catalogue(language)
+            lifted, planned = texts["scan.read_only_lifted"], texts["scan.read_only_lift_planned"]
+            with self.subTest(language):
+                self.assertNotIn(lifted, self.first_scan.dry["stderr"])
+                self.assertEqual(self.first_scan.dry["stderr"].count(planned), self.first_scan.real["stderr"].count(lifted))
+
     def test_its_counters_are_the_real_runs(self):
         self.assertBothRan()
         dry, real = dict(self.first_scan.dry["report"]["counters"]), dict(self.first_scan.real["report"]["counters"])

@@ -44,7 +44,7 @@ class ScanPromptsLanguageTest : public testing::Test {
     Seen().clear();
     for (const ScanNotice notice : {ScanNotice::kProgramDamaged, ScanNotice::kReplugDrive,
                                     ScanNotice::kNoRemovableDrive, ScanNotice::kReadOnlyLifted,
-                                    ScanNotice::kReadOnlyNotLifted}) {
+                                    ScanNotice::kReadOnlyLiftPlanned, ScanNotice::kReadOnlyNotLifted}) {
       ShowScanNotice(notice);
     }
     for (const ScanQuestion question : {ScanQuestion::kLiftReadOnlyBeforeScan, ScanQuestion::kLiftReadOnlyAfterFinding}) {
@@ -60,6 +60,7 @@ TEST_F(ScanPromptsLanguageTest, EachLanguageShowsItsOwnTexts) {
       {L"请重新插拔U盘生效。", L"U盘状态"},
       {L"您的电脑没有插入U盘。", L"U盘状态"},
       {L"以取消U盘只读模式，请重新插拔U盘再杀！", L"U盘模式"},
+      {L"模拟运行：此时将取消U盘只读模式，但没有做任何更改。请重新插拔U盘，按真实查杀的步骤继续模拟！", L"U盘模式"},
       {L"没有管理员权限，无法取消U盘只读模式，U盘仍为只读状态，发现的病毒将保留在U盘上！", L"U盘模式"},
       {L"U盘是只读模式，是否尝试扫描病毒？\n只读模式扫出病毒是不能删除的是否取掉只读模式再杀？", L"U盘模式"},
       {L"发现病毒！\n U盘当前为只读模式，请去掉只读模式后重新插入U盘查杀病毒！", L"警告！发现病毒！"},
@@ -69,6 +70,9 @@ TEST_F(ScanPromptsLanguageTest, EachLanguageShowsItsOwnTexts) {
       {L"Unplug the USB drive and plug it in again for the change to take effect.", L"USB drive state"},
       {L"No USB drive is plugged into your computer.", L"USB drive state"},
       {L"The read-only mode of USB drives is cancelled. Unplug the USB drive, plug it in again and scan again!",
+       L"USB drive mode"},
+      {L"Dry run: the read-only mode of USB drives would be cancelled now; nothing was changed. Unplug the USB drive "
+       L"and plug it in again to go on as a real scan would!",
        L"USB drive mode"},
       {L"The read-only mode of USB drives cannot be cancelled without administrator rights; the USB drives stay "
        L"read-only and what is found on them is left in place!",
