@@ -9,6 +9,7 @@
 
 #include "settings/shortcut_installer.h"
 #include "support/install_cleanup.h"
+#include "support/recorded_prompts.h"
 #include "support/temp_folder.h"
 #include "sys/files.h"
 #include "sys/path_rules.h"
@@ -18,18 +19,6 @@
 namespace nox::app {
 namespace {
 
-std::vector<std::wstring>& Prompts() {
-  static std::vector<std::wstring> prompts;
-  return prompts;
-}
-
-int RecordPrompt(const std::wstring& text, const std::wstring& caption, std::uint32_t style) {
-  EXPECT_EQ(caption, L"Quorvel提醒您：");
-  EXPECT_EQ(style, sys::kPromptOk | sys::kPromptIconWarning);
-  Prompts().push_back(text);
-  return sys::kAnswerOk;
-}
-
 TEST(ShortcutsSwitchTest, TickingInstallsUntickingRemovesOtherValuesDoNothing) {
   test::TempFolder folder;
   const std::wstring program = folder / L"noxwatch.exe";
@@ -37,28 +26,29 @@ TEST(ShortcutsSwitchTest, TickingInstallsUntickingRemovesOtherValuesDoNothing) {
   std::wstring install_folder;
   ASSERT_EQ(ShortcutInstaller::InstallFolder(&install_folder), kOk);
   const std::wstring installed = JoinPath(install_folder, sys::kInstalledProgramName);
-  sys::SetPromptHandler(RecordPrompt);
   const struct {
     std::int32_t value;
     Status status;
     bool installed;
-    std::vector<std::wstring> prompts;
+    std::vector<std::wstring> texts;
   } cases[] = {
       {1, kOk, true, {L"已成功创建快捷方式！"}},
       {2, kFail, true, {}},
       {0, kOk, false, {L"已成功清除快捷方式！"}},
       {-1, kFail, false, {}},
   };
+  test::RecordedPrompts prompts;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    Prompts().clear();
+    prompts.Clear();
     // Unticked from the installed copy, as its shortcuts start it.
     EXPECT_EQ(SetShortcuts(c.value, c.value == 0 ? installed : program), c.status);
     EXPECT_EQ(ShortcutInstaller().IsInstalled(), c.installed);
     EXPECT_EQ(sys::PathExists(installed), c.installed);
-    EXPECT_EQ(Prompts(), c.prompts);
+    std::vector<test::ShownPrompt> notices;
+    for (const std::wstring& text : c.texts) notices.push_back({text, L"Quorvel提醒您：", sys::kPromptOk | sys::kPromptIconWarning});
+    EXPECT_EQ(prompts.shown(), notices);
   }
-  sys::SetPromptHandler(nullptr);
   EXPECT_EQ(test::ReadTestFile(program), "MZ");
   test::RemoveInstallCopy();
 }

@@ -11,6 +11,7 @@
 #include "settings/shortcut_installer.h"
 #include "settings/usb_write_protection.h"
 #include "support/install_cleanup.h"
+#include "support/recorded_prompts.h"
 #include "support/temp_folder.h"
 #include "sys/os_class.h"
 #include "sys/prompts.h"
@@ -18,30 +19,14 @@
 namespace nox::app {
 namespace {
 
-std::vector<std::wstring>& Prompts() {
-  static std::vector<std::wstring> prompts;
-  return prompts;
-}
-
-int RecordPrompt(const std::wstring& text, const std::wstring& caption, std::uint32_t style) {
-  EXPECT_EQ(caption, L"请重新插拔U盘!");
-  EXPECT_EQ(style, sys::kPromptOk | sys::kPromptIconWarning);
-  Prompts().push_back(text);
-  return sys::kAnswerOk;
-}
-
 class UsbReadOnlySwitchTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Prompts().clear();
-    sys::SetPromptHandler(RecordPrompt);
-    ASSERT_TRUE(test::WriteTestFile(program_, "MZ"));
-  }
+  void SetUp() override { ASSERT_TRUE(test::WriteTestFile(program_, "MZ")); }
   void TearDown() override {
-    sys::SetPromptHandler(nullptr);
     static_cast<void>(ApplyUsbReadOnly(0, os_class_));
     test::RemoveInstallCopy();
   }
+  test::RecordedPrompts prompts_;
   const int os_class_ = sys::GetOsClass();
   test::TempFolder folder_;
   const std::wstring program_ = folder_ / L"noxwatch.exe";
@@ -55,7 +40,7 @@ TEST_F(UsbReadOnlySwitchTest, OnOffAndRefusedValues) {
     std::int32_t value;
     Status status;
     bool after;
-    std::vector<std::wstring> prompts;
+    std::vector<std::wstring> texts;
     bool installed;
   } cases[] = {
       {false, 1, kOk, true, {on}, true},  // switching on also installs the copy
@@ -66,11 +51,13 @@ TEST_F(UsbReadOnlySwitchTest, OnOffAndRefusedValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     ASSERT_EQ(ApplyUsbReadOnly(c.before ? 1 : 0, os_class_), kOk);
-    Prompts().clear();
+    prompts_.Clear();
     static_cast<void>(ShortcutInstaller().SetTypeAndOldPath(0, L""));
     EXPECT_EQ(SetUsbReadOnly(c.value, os_class_, program_), c.status);
     EXPECT_EQ(IsUsbReadOnly(os_class_), c.after);
-    EXPECT_EQ(Prompts(), c.prompts);
+    std::vector<test::ShownPrompt> notices;
+    for (const std::wstring& text : c.texts) notices.push_back({text, L"请重新插拔U盘!", sys::kPromptOk | sys::kPromptIconWarning});
+    EXPECT_EQ(prompts_.shown(), notices);
     EXPECT_EQ(ShortcutInstaller().IsInstalled(), c.installed);
   }
 }

@@ -15,6 +15,7 @@
 #include "removal/process_termination.h"
 #include "repair/delphi_repair.h"
 #include "repair/system_repair.h"
+#include "support/recorded_prompts.h"
 #include "support/scan_harness.h"
 #include "support/temp_folder.h"
 #include "sys/files.h"
@@ -97,25 +98,14 @@ TEST_F(DelphiFilesTest, BigFileIsSearchedOnlyAtItsStart) {
   EXPECT_FALSE(IsInducInfectedFile(Write(L"late.exe", WithTracesEndingAt(kInducSearchEnd + 1))));
 }
 
-std::vector<std::wstring>& Prompts() {
-  static std::vector<std::wstring> prompts;
-  return prompts;
-}
-
-int RecordPrompt(const std::wstring& text, const std::wstring& caption, std::uint32_t) {
-  EXPECT_EQ(caption, text::Text(kDelphiWarningCaption));
-  Prompts().push_back(text);
-  return sys::kAnswerOk;
-}
-
 // One installation folder with the folders the repair works in.
 class DelphiRepairTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Prompts().clear();
-    sys::SetPromptHandler(RecordPrompt);
+  // The warnings shown so far, each under the repair's caption.
+  std::vector<std::wstring> Warnings() const {
+    for (const test::ShownPrompt& prompt : prompts_.shown()) EXPECT_EQ(prompt.caption, text::Text(kDelphiWarningCaption));
+    return prompts_.texts();
   }
-  void TearDown() override { sys::SetPromptHandler(nullptr); }
 
   // An installation under `name` with the unit in use and, when given, the other files.
   std::wstring MakeInstallation(const std::wstring& name, const std::string& unit) {
@@ -149,6 +139,7 @@ class DelphiRepairTest : public testing::Test {
     return paths;
   }
 
+  test::RecordedPrompts prompts_;
   test::TempFolder install_;
   test::ScanHarness scan_;
   SystemRepair repair_{scan_.context};
@@ -175,7 +166,7 @@ TEST_F(DelphiRepairTest, CleanBackupReplacesInfectedUnit) {
   EXPECT_FALSE(sys::PathExists(root + kDelphiUnitBackup));
   EXPECT_EQ(Removed(), std::vector<std::wstring>{root + kDelphiUnitInUse});
   EXPECT_EQ(Repaired(), 1);
-  EXPECT_TRUE(Prompts().empty());
+  EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(DelphiRepairTest, InfectedBackupLeadsToRecompiling) {
@@ -208,9 +199,9 @@ TEST_F(DelphiRepairTest, WithoutSourceOrCompilerTheUserIsWarned) {
     const std::wstring root = MakeInstallation(L"D" + std::to_wstring(++n), infected_);
     if (c.backup) AddFile(root, kDelphiUnitBackup, infected_);
     if (c.source) AddFile(root, kDelphiUnitSource, source_);
-    Prompts().clear();
+    prompts_.Clear();
     EXPECT_EQ(RepairDelphiInstallation(scan_.context, root), c.expected) << n;
-    EXPECT_EQ(Prompts(), std::vector<std::wstring>{text::Text(kDelphiSourceMissingText)}) << n;
+    EXPECT_EQ(Warnings(), std::vector<std::wstring>{text::Text(kDelphiSourceMissingText)}) << n;
     EXPECT_EQ(Content(root, kDelphiUnitInUse), infected_) << n;
   }
   EXPECT_TRUE(Removed().empty());
@@ -222,7 +213,7 @@ TEST_F(DelphiRepairTest, InfectedSourceIsRemovedAndNothingIsCompiled) {
   AddFile(root, kDelphiUnitSource, infected_);
   AddCompiler(root);
   EXPECT_EQ(RepairDelphiInstallation(scan_.context, root), DelphiRepairStatus::kClean);
-  EXPECT_EQ(Prompts(), std::vector<std::wstring>{text::Text(kDelphiSourceInfectedText)});
+  EXPECT_EQ(Warnings(), std::vector<std::wstring>{text::Text(kDelphiSourceInfectedText)});
   EXPECT_FALSE(sys::PathExists(root + kDelphiUnitSource));
   EXPECT_FALSE(sys::PathExists(root + kDelphiCompiledUnit));
   EXPECT_EQ(Content(root, kDelphiUnitInUse), infected_);
@@ -300,7 +291,7 @@ TEST_F(DelphiRegistryTest, UnusableEntriesAreSkipped) {
   List(6, std::wstring(kDelphiRootDirMaxBytes / 2, L'x'));  // does not fit with its terminator
   EXPECT_EQ(repair_.RepairDelphi(), kOk);
   EXPECT_EQ(scan_.delphi_status, DelphiRepairStatus::kInducRemoved);
-  EXPECT_TRUE(Prompts().empty());
+  EXPECT_TRUE(Warnings().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scan/scan_prompts.h"
+#include "support/recorded_prompts.h"
 #include "sys/prompts.h"
 #include "text/catalogue.h"
 
@@ -19,29 +20,12 @@ struct Shown {
   bool operator==(const Shown&) const = default;
 };
 
-std::vector<Shown>& Seen() {
-  static std::vector<Shown> seen;
-  return seen;
-}
-
-int Record(const std::wstring& text, const std::wstring& caption, std::uint32_t) {
-  Seen().push_back({text, caption});
-  return sys::kAnswerNo;
-}
-
 class ScanPromptsLanguageTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Seen().clear();
-    sys::SetPromptHandler(Record);
-  }
-  void TearDown() override {
-    sys::SetPromptHandler(nullptr);
-    text::UseLanguage(sys::Language::kChinese);
-  }
-  static std::vector<Shown> ShowAll(sys::Language language) {
+  void TearDown() override { text::UseLanguage(sys::Language::kChinese); }
+  std::vector<Shown> ShowAll(sys::Language language) {
     text::UseLanguage(language);
-    Seen().clear();
+    prompts_.Clear();
     for (const ScanNotice notice : {ScanNotice::kProgramDamaged, ScanNotice::kReplugDrive,
                                     ScanNotice::kNoRemovableDrive, ScanNotice::kReadOnlyLifted,
                                     ScanNotice::kReadOnlyLiftPlanned, ScanNotice::kReadOnlyNotLifted}) {
@@ -50,8 +34,13 @@ class ScanPromptsLanguageTest : public testing::Test {
     for (const ScanQuestion question : {ScanQuestion::kLiftReadOnlyBeforeScan, ScanQuestion::kLiftReadOnlyAfterFinding}) {
       static_cast<void>(AskScanQuestion(question));
     }
-    return Seen();
+    std::vector<Shown> shown;
+    for (const test::ShownPrompt& prompt : prompts_.shown()) shown.push_back({prompt.text, prompt.caption});
+    return shown;
   }
+
+  // Every question answered No.
+  test::RecordedPrompts prompts_{sys::kAnswerNo};
 };
 
 TEST_F(ScanPromptsLanguageTest, EachLanguageShowsItsOwnTexts) {

@@ -22,6 +22,7 @@
 #include "support/install_cleanup.h"
 #include "support/posix/host_path_of.h"
 #include "support/process_environment.h"
+#include "support/recorded_prompts.h"
 #include "support/temp_folder.h"
 #include "sys/fault.h"
 #include "sys/files.h"
@@ -42,22 +43,6 @@ const std::wstring kRemovablePolicy =
     L"SOFTWARE\\Policies\\Microsoft\\Windows\\RemovableStorageDevices\\{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}";
 constexpr wchar_t kRuleName[] = L"80-noxwatch-read-only.rules";
 
-struct Prompt {
-  std::wstring caption;
-  std::wstring text;
-  std::uint32_t style;
-  bool operator==(const Prompt&) const = default;
-};
-
-std::vector<Prompt>& Prompts() {
-  static std::vector<Prompt> prompts;
-  return prompts;
-}
-
-int RecordPrompt(const std::wstring& text, const std::wstring& caption, std::uint32_t style) {
-  Prompts().push_back({caption, text, style});
-  return sys::kAnswerOk;
-}
 
 std::optional<std::uint32_t> PolicyValue(const std::wstring& subkey, const wchar_t* name) {
   sys::RegistryKey key;
@@ -82,14 +67,9 @@ std::string ReadAll(const fs::path& path) {
 
 class UsbWriteProtectionInForceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Prompts().clear();
-    sys::SetPromptHandler(RecordPrompt);
-    ASSERT_TRUE(test::WriteTestFile(program_, "MZ"));
-  }
+  void SetUp() override { ASSERT_TRUE(test::WriteTestFile(program_, "MZ")); }
   void TearDown() override {
     sys::DisarmFaults();
-    sys::SetPromptHandler(nullptr);
     static_cast<void>(ApplyUsbReadOnly(0, os_class_));
     test::RemoveInstallCopy();
   }
@@ -107,6 +87,7 @@ class UsbWriteProtectionInForceTest : public testing::Test {
     return json.compare(flag + 19, 4, "true") == 0;
   }
 
+  test::RecordedPrompts prompts_;
   const int os_class_ = sys::GetOsClass();
   const fs::path rules_ = std::getenv("NOXWATCH_UDEV_RULES_FOLDER");
   test::TempFolder folder_;
@@ -159,7 +140,7 @@ TEST_F(UsbWriteProtectionInForceTest, ARefusedSwitchSaysWhyAndChangesNothing) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(ApplyUsbReadOnly(c.protected_before ? 1 : 0, os_class_), kOk);
     ASSERT_EQ(IsUsbReadOnly(os_class_), c.protected_before);
-    Prompts().clear();
+    prompts_.Clear();
     const auto policy_before = PolicyValues();
     const std::string rule_before = ReadAll(rules_ / kRuleName);
     // The page's box, then the same change as opening the USB drives makes it.
@@ -176,7 +157,7 @@ TEST_F(UsbWriteProtectionInForceTest, ARefusedSwitchSaysWhyAndChangesNothing) {
     }
     EXPECT_TRUE(Failed(status));
     EXPECT_TRUE(Failed(applied));
-    EXPECT_EQ(Prompts(), (std::vector<Prompt>{{caption, c.text, sys::kPromptOk | sys::kPromptIconError}}));
+    EXPECT_EQ(prompts_.shown(), (std::vector<test::ShownPrompt>{{c.text, caption, sys::kPromptOk | sys::kPromptIconError}}));
     EXPECT_EQ(IsUsbReadOnly(os_class_), c.protected_before);
     EXPECT_EQ(ReadAll(rules_ / kRuleName), rule_before);
     EXPECT_EQ(PolicyValues(), policy_before);
