@@ -153,7 +153,10 @@ void CMainDlg::SetShortcuts(std::int32_t value) { static_cast<void>(app::SetShor
 void CMainDlg::OpenLogViewer() { static_cast<void>(log_->OpenViewer()); }
 
 void CMainDlg::OnDeviceChange(std::uintptr_t event, const DeviceBroadcastVolume* volume) {
-  if (event == kDbtDeviceArrival && volume && volume->device_type == kDbtDevtypVolume) {
+  // Only volumes count: a port or another device that comes or goes is no drive plugged in
+  // again, and ends no wait for one.
+  if (volume == nullptr || volume->device_type != kDbtDevtypVolume) return;
+  if (event == kDbtDeviceArrival) {
     for (const std::wstring& root : RootsOfUnitMask(volume->unit_mask)) static_cast<void>(controller_.AddArrivedDrive(root.c_str()));
   } else if (event == kDbtDeviceRemoveComplete) {
     static_cast<void>(controller_.PruneArrivedDrives());

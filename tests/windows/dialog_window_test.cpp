@@ -65,6 +65,7 @@ TEST_F(DialogWindowTest, KeysAreSwallowedNoticesArriveALaterStartRaisesItAndClos
   DialogWindowHost host;
   CMainDlg dialog(host, instance, std::make_shared<ZLogger>(), L"");
 
+  std::atomic<bool> replug_kept{false};
   std::atomic<bool> replug_cleared{false};
   std::atomic<bool> raised{false};
   std::atomic<bool> later_start_ended{false};
@@ -75,8 +76,11 @@ TEST_F(DialogWindowTest, KeysAreSwallowedNoticesArriveALaterStartRaisesItAndClos
     PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
     PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
 
-    // A removed device is the re-plug the drive list waited for.
+    // A removed volume is the re-plug the drive list waited for; a removed port is not.
     dialog.controller().SetProtectionFlags(false, true);
+    DEV_BROADCAST_HDR port{sizeof(DEV_BROADCAST_HDR), DBT_DEVTYP_PORT, 0};
+    SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&port));
+    replug_kept = dialog.controller().ReplugAwaited();
     DEV_BROADCAST_VOLUME removed = VolumeNotice(1u << ('E' - 'A'));
     SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&removed));
     replug_cleared = !dialog.controller().ReplugAwaited();
@@ -95,6 +99,7 @@ TEST_F(DialogWindowTest, KeysAreSwallowedNoticesArriveALaterStartRaisesItAndClos
   system.join();
 
   EXPECT_EQ(exit_code, 0) << "1 or 2: Enter or Esc closed the dialog";
+  EXPECT_TRUE(replug_kept);
   EXPECT_TRUE(replug_cleared);
   EXPECT_TRUE(later_start_ended);
   EXPECT_TRUE(raised);
