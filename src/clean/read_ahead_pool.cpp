@@ -5,14 +5,17 @@
 #include <system_error>
 #include <utility>
 
+#include "sys/processor_count.h"
 #include "sys/read_hint.h"
 
 namespace nox {
 
 int ReadAheadThreadsFor(int asked) {
   if (asked > 0) return std::min(asked, kMaxReadAheadThreads);
-  // 0 when the count is unknown: then one, as on a single core.
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  // The processors this process may run on; where that cannot be told, those the machine has,
+  // and one where neither can, as on a single core.
+  int cores = sys::UsableProcessorCount();
+  if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(cores, 1, kMaxReadAheadThreads);
 }
 
