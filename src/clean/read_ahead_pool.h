@@ -33,8 +33,8 @@ inline constexpr int kMaxReadAheadThreads = 4;
 inline constexpr int kReadAheadWindow = 256;
 
 // The threads a walk reads with when `asked` for that many: at most kMaxReadAheadThreads; 0 or
-// less asks for as many as the processors the process may run on. One means no worker at all: the walking thread
-// reads every file itself.
+// less asks for as many as the processors the process may run on. One means no worker at all:
+// the walking thread reads every file itself.
 int ReadAheadThreadsFor(int asked);
 
 class ReadAheadPool {
